@@ -1,0 +1,69 @@
+// The screen, console, keyboard, speaker and clock operations the programs call.
+//
+// The screen is an indexed 640 x 480 picture and the simulation's only store: getpixel reads
+// back exactly what putpixel wrote. Pixels are relaxed atomics so a backend may show the
+// picture from another thread; a relaxed byte store or load is a plain move, so both stay
+// as cheap as an array access.
+//
+// Choices where the old platform left things open:
+//  - Writes outside the screen change nothing; reads outside return 0.
+//  - Like the VGA's four bit planes, a pixel keeps only the low 4 bits of its colour, so
+//    colour 16 lands as 0 (free), 17 as 1, and so on.
+//  - Console text is drawn in an 8 x 16 font on an 80 x 30 grid, in colour 15 on colour 0,
+//    each character cell written whole, as the video BIOS did; its pixels are lit like any
+//    other, so walkers can stick to them.
+//  - initgraph and setgraphmode put the text position at the top-left corner; cleardevice
+//    leaves it where it was. A line feed past the last row goes back to the top row rather
+//    than scrolling, because scrolling would move the picture itself.
+//  - Colour c is shown through DAC register attr[c] of the standard VGA mapping; the DAC is
+//    reached through outportb on ports 0x3C8 (write index) and 0x3C9 (data).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace mv {
+
+constexpr int DETECT = 0;
+constexpr int VGA = 9;
+constexpr int VGAHI = 2;
+constexpr int ANCHO = 640;
+constexpr int ALTO = 480;
+
+extern std::atomic<std::uint8_t> pixeles[ALTO * ANCHO];
+
+// Graphics.
+void initgraph(std::int16_t* gd, std::int16_t* gm, const char* ruta);
+int getgraphmode();
+void setgraphmode(int modo);
+void cleardevice();
+void closegraph();
+inline int getmaxx() { return ANCHO - 1; }
+inline int getmaxy() { return ALTO - 1; }
+
+inline void putpixel(int x, int y, int color) {
+  if (static_cast<unsigned>(x) < ANCHO && static_cast<unsigned>(y) < ALTO)
+    pixeles[y * ANCHO + x].store(static_cast<std::uint8_t>(color & 0x0F),
+                                 std::memory_order_relaxed);
+}
+
+inline int getpixel(int x, int y) {
+  if (static_cast<unsigned>(x) < ANCHO && static_cast<unsigned>(y) < ALTO)
+    return pixeles[y * ANCHO + x].load(std::memory_order_relaxed);
+  return 0;
+}
+
+// VGA DAC ports; writes to any other port are ignored.
+void outportb(int puerto, int valor);
+
+// Console, keyboard, speaker and clock. Each backend supplies kbhit, getch, sound, nosound,
+// delay and time; printf is shared and draws on the screen.
+int printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+int kbhit();
+int getch();
+void sound(int hz);
+void nosound();
+void delay(int ms);
+long time(long* t);
+
+}  // namespace mv

@@ -1,0 +1,8 @@
+// Everything a program sees: the screen and console operations, the frame and the walker.
+#pragma once
+
+#include <cstdint>
+
+#include "caminante.h"
+#include "grafico.h"
+#include "marco.h"

@@ -1,0 +1,24 @@
+// The seam between the shared screen and a backend: what the shared code asks of whichever
+// backend is linked in, and what it offers the backend to show. Programs never include this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mv::plataforma {
+
+// Supplied by the backend.
+void entrar();                                  // initgraph: the screen is about to be used
+void salir();                                   // closegraph
+void antes_de_borrar();                         // a clear is about to wipe the picture
+void texto_escrito(const char* s, std::size_t n);  // console text, after it is drawn
+
+// Supplied by the shared screen.
+// The 16 colours as currently shown, 6-bit levels: rgb[c] = {r, g, b}.
+void colores(std::uint8_t rgb[16][3]);
+// Counts completed DAC register writes, so a backend can tell the palette moved.
+std::uint64_t escrituras_dac();
+// The standard levels of the 256 DAC registers.
+void reiniciar_dac();
+
+}  // namespace mv::plataforma

@@ -1,0 +1,95 @@
+#include "simulado.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "grafico.h"
+#include "plataforma.h"
+
+namespace mv {
+
+namespace {
+
+const simulado::Guion* guion = nullptr;
+simulado::Resultado* res = nullptr;
+std::size_t siguiente = 0;  // next scripted keystroke
+long desde_tecla = 0;       // polls since the last keystroke was taken
+int tono = 0;
+
+bool agotado() { return siguiente >= guion->teclas.size(); }
+
+}  // namespace
+
+int kbhit() {
+  if (agotado() || desde_tecla >= guion->teclas[siguiente]) return 1;
+  ++desde_tecla;
+  ++res->sondeos;
+  if (guion->al_sondear) guion->al_sondear(res->sondeos);
+  return 0;
+}
+
+int getch() {
+  const bool debida = !agotado() && desde_tecla >= guion->teclas[siguiente];
+  if (!debida && guion->responder_esperas) return 13;
+  if (!agotado()) {
+    ++siguiente;
+    desde_tecla = 0;
+    ++res->getch;
+  }
+  return 13;
+}
+
+void sound(int hz) {
+  tono = hz;
+  res->sonidos.push_back({res->ms, hz});
+}
+
+void nosound() {
+  tono = 0;
+  res->sonidos.push_back({res->ms, 0});
+}
+
+void delay(int ms) {
+  if (ms > 0) res->ms += ms;
+}
+
+long time(long* t) {
+  const long s = guion->segundos + res->ms / 1000;
+  if (t) *t = s;
+  return s;
+}
+
+namespace plataforma {
+
+void entrar() {}
+void salir() { res->cerrado = true; }
+void antes_de_borrar() {
+  if (guion && guion->antes_de_borrar) guion->antes_de_borrar();
+}
+void texto_escrito(const char* s, std::size_t n) { res->texto.append(s, n); }
+
+}  // namespace plataforma
+
+namespace simulado {
+
+Resultado correr(int (*programa)(), const Guion& g) {
+  Resultado r;
+  guion = &g;
+  res = &r;
+  siguiente = 0;
+  desde_tecla = 0;
+  tono = 0;
+  r.estado = programa();
+  guion = nullptr;
+  res = nullptr;
+  return r;
+}
+
+int pixel(int x, int y) { return getpixel(x, y); }
+
+void colores(std::uint8_t rgb[16][3]) { plataforma::colores(rgb); }
+
+}  // namespace simulado
+
+}  // namespace mv

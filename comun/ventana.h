@@ -1,0 +1,22 @@
+// The window backend: the screen in a desktop window (SDL2), keys from it, the beep through
+// its audio. The program runs on its own thread so showing the picture never slows it down.
+#pragma once
+
+#include <vector>
+
+namespace mv::ventana {
+
+struct Opciones {
+  // Keystrokes injected this many milliseconds after the start, as if typed (benchmarks).
+  std::vector<int> teclas_ms;
+  // When set, receives the number of kbhit calls that reported nothing.
+  long* sondeos = nullptr;
+  // When set, receives the milliseconds from the last injected keystroke to the program's end.
+  double* latencia_ms = nullptr;
+};
+
+// Opens the window, runs the program in it and returns its status. When graphics cannot be
+// entered, says why on standard error and returns 1.
+int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones = {});
+
+}  // namespace mv::ventana
