@@ -1,0 +1,294 @@
+// What the window tests need from X that xdotool does not give: finding a program's window
+// with a time limit, asking it to close as a window manager would, and screenshots of the
+// 640 x 480 picture inside it, plus the comparisons the tests make on them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int ANCHO = 640;
+constexpr int ALTO = 480;
+
+struct Imagen {
+  std::vector<unsigned> px;  // 0xRRGGBB, ANCHO x ALTO
+  unsigned at(int x, int y) const { return px[y * ANCHO + x]; }
+};
+
+[[noreturn]] void fallar(const std::string& m) {
+  std::fprintf(stderr, "ventanax: %s\n", m.c_str());
+  std::exit(2);
+}
+
+Display* abrir() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) fallar("no se puede abrir la pantalla X");
+  return d;
+}
+
+long propiedad_pid(Display* d, Window w) {
+  Atom pid = XInternAtom(d, "_NET_WM_PID", True);
+  if (pid == None) return -1;
+  Atom tipo;
+  int formato;
+  unsigned long n, resto;
+  unsigned char* datos = nullptr;
+  long r = -1;
+  if (XGetWindowProperty(d, w, pid, 0, 1, False, XA_CARDINAL, &tipo, &formato, &n, &resto,
+                         &datos) == Success &&
+      datos && n == 1 && formato == 32)
+    r = static_cast<long>(*reinterpret_cast<unsigned long*>(datos));
+  if (datos) XFree(datos);
+  return r;
+}
+
+// The mapped top-level window of that process with that title; 0 when there is none yet.
+// SDL maps small helper windows of its own first, so the process alone is not enough.
+Window buscar(Display* d, long pid, const char* titulo) {
+  Window raiz, padre, *hijos = nullptr;
+  unsigned n = 0;
+  Window hallada = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &raiz, &padre, &hijos, &n)) return 0;
+  for (unsigned i = 0; i < n && !hallada; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, hijos[i], &a) || a.map_state != IsViewable) continue;
+    if (propiedad_pid(d, hijos[i]) != pid) continue;
+    char* nombre = nullptr;
+    if (XFetchName(d, hijos[i], &nombre) && nombre && std::strcmp(nombre, titulo) == 0)
+      hallada = hijos[i];
+    if (nombre) XFree(nombre);
+  }
+  if (hijos) XFree(hijos);
+  return hallada;
+}
+
+bool error_x = false;
+int anotar_error(Display*, XErrorEvent*) {
+  error_x = true;
+  return 0;
+}
+
+// SDL may replace its first window by another one before showing anything in it.
+[[noreturn]] void ventana_perdida() {
+  std::fprintf(stderr, "ventanax: la ventana ya no existe\n");
+  std::exit(3);
+}
+
+// The picture as the program shows it: the window holds it integer-scaled and centred.
+Imagen capturar(Display* d, Window w) {
+  XSetErrorHandler(anotar_error);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || error_x) ventana_perdida();
+  const int esc = std::min(a.width / ANCHO, a.height / ALTO);
+  if (esc < 1) fallar("la ventana es menor que 640 x 480");
+  const int ox = (a.width - ANCHO * esc) / 2, oy = (a.height - ALTO * esc) / 2;
+  XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  XSync(d, False);
+  if (!im || error_x) ventana_perdida();
+  auto canal = [](unsigned long v, unsigned long mascara) {
+    if (!mascara) return 0u;
+    int corr = 0;
+    while (!(mascara & 1)) {
+      mascara >>= 1;
+      ++corr;
+    }
+    const unsigned long c = (v >> corr) & mascara;
+    return static_cast<unsigned>(c * 255 / mascara);
+  };
+  Imagen r;
+  r.px.resize(ANCHO * ALTO);
+  for (int y = 0; y < ALTO; ++y)
+    for (int x = 0; x < ANCHO; ++x) {
+      const unsigned long v = XGetPixel(im, ox + x * esc + esc / 2, oy + y * esc + esc / 2);
+      r.px[y * ANCHO + x] =
+          canal(v, im->red_mask) << 16 | canal(v, im->green_mask) << 8 | canal(v, im->blue_mask);
+    }
+  XDestroyImage(im);
+  return r;
+}
+
+void escribir(const Imagen& im, const char* ruta) {
+  FILE* f = std::fopen(ruta, "wb");
+  if (!f) fallar(std::string("no se puede escribir ") + ruta);
+  std::fprintf(f, "P6\n%d %d\n255\n", ANCHO, ALTO);
+  for (unsigned v : im.px) {
+    const unsigned char c[3] = {static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    std::fwrite(c, 1, 3, f);
+  }
+  if (std::fclose(f) != 0) fallar(std::string("no se puede escribir ") + ruta);
+}
+
+Imagen leer(const char* ruta) {
+  FILE* f = std::fopen(ruta, "rb");
+  if (!f) fallar(std::string("no se puede leer ") + ruta);
+  int w = 0, h = 0, max = 0;
+  if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3 || w != ANCHO || h != ALTO || max != 255 ||
+      std::fgetc(f) == EOF)
+    fallar(std::string("no es una captura de 640 x 480: ") + ruta);
+  Imagen r;
+  r.px.resize(ANCHO * ALTO);
+  for (unsigned& v : r.px) {
+    unsigned char c[3];
+    if (std::fread(c, 1, 3, f) != 3) fallar(std::string("captura incompleta: ") + ruta);
+    v = static_cast<unsigned>(c[0]) << 16 | c[1] << 8 | c[2];
+  }
+  std::fclose(f);
+  return r;
+}
+
+// The background is whatever colour covers most of the picture: black, or whatever colour
+// index 0 shows after a palette change.
+unsigned fondo(const Imagen& im) {
+  std::map<unsigned, long> n;
+  for (unsigned v : im.px) ++n[v];
+  return std::max_element(n.begin(), n.end(), [](auto& a, auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+bool blanco(unsigned v) {
+  return (v >> 16 & 255) >= 200 && (v >> 8 & 255) >= 200 && (v & 255) >= 200;
+}
+
+int uso() {
+  std::fputs(
+      "uso: ventanax buscar PID TITULO SEGUNDOS id de la ventana del proceso con ese título\n"
+      "     ventanax cerrar ID                  pide cerrar la ventana (WM_DELETE_WINDOW)\n"
+      "     ventanax foto ID ARCHIVO.ppm        captura la imagen de 640 x 480\n"
+      "     ventanax blancos ARCHIVO X Y AN AL  puntos blancos en el rectángulo\n"
+      "     ventanax fuera ARCHIVO X Y AN AL    puntos blancos fuera del rectángulo\n"
+      "     ventanax dibujo ARCHIVO X Y AN AL   puntos distintos del fondo en el rectángulo\n"
+      "     ventanax quedan ANTES DESPUES X Y AN AL  %% de los puntos blancos de ANTES en el "
+      "rectángulo que siguen blancos\n"
+      "     ventanax paleta ANTES DESPUES       comprueba un cambio de paleta sin redibujo\n",
+      stderr);
+  return 2;
+}
+
+int rect_arg(char** argv, int& x, int& y, int& w, int& h) {
+  x = std::atoi(argv[0]);
+  y = std::atoi(argv[1]);
+  w = std::atoi(argv[2]);
+  h = std::atoi(argv[3]);
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > ANCHO || y + h > ALTO)
+    fallar("rectángulo fuera de la imagen");
+  return 0;
+}
+
+// Each colour of ANTES must still cover the same pixels in DESPUES, under one colour, apart
+// from what the walk drew meanwhile; and the colours must have moved.
+int paleta(const Imagen& a, const Imagen& b) {
+  std::map<unsigned, std::map<unsigned, long>> destino;
+  for (int i = 0; i < ANCHO * ALTO; ++i) ++destino[a.px[i]][b.px[i]];
+  int clases = 0, movidas = 0;
+  bool ok = true;
+  for (auto& [color, cuenta] : destino) {
+    long total = 0, mayor = 0;
+    unsigned nuevo = 0;
+    for (auto& [c, n] : cuenta) {
+      total += n;
+      if (n > mayor) {
+        mayor = n;
+        nuevo = c;
+      }
+    }
+    if (total < 50) continue;  // too few pixels to tell a recolouring from the walk
+    ++clases;
+    if (nuevo != color) ++movidas;
+    const double parte = static_cast<double>(mayor) / total;
+    std::printf("color %06x (%ld puntos) -> %06x en el %.1f%%\n", color, total, nuevo, 100 * parte);
+    if (parte < 0.95) ok = false;
+  }
+  if (clases < 2) {
+    std::printf("la imagen de antes tiene menos de dos colores con dibujo\n");
+    return 1;
+  }
+  if (movidas == 0) {
+    std::printf("ningún color cambió\n");
+    return 1;
+  }
+  if (!ok) std::printf("algún color no se conservó como un solo color: hubo redibujo\n");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return uso();
+  const std::string orden = argv[1];
+  if (orden == "buscar" && argc == 5) {
+    Display* d = abrir();
+    XSetErrorHandler(anotar_error);  // windows may vanish while the tree is walked
+    const long pid = std::atol(argv[2]);
+    const auto limite = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<long>(std::atof(argv[4]) * 1000));
+    for (;;) {
+      if (Window w = buscar(d, pid, argv[3])) {
+        std::printf("%lu\n", w);
+        return 0;
+      }
+      if (std::chrono::steady_clock::now() > limite) fallar("no aparece la ventana del programa");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (orden == "cerrar" && argc == 3) {
+    Display* d = abrir();
+    const Window w = std::strtoul(argv[2], nullptr, 0);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    if (!XSendEvent(d, w, False, NoEventMask, &e)) fallar("no se pudo enviar el cierre");
+    XSync(d, False);
+    return 0;
+  }
+  if (orden == "foto" && argc == 4) {
+    Display* d = abrir();
+    escribir(capturar(d, std::strtoul(argv[2], nullptr, 0)), argv[3]);
+    return 0;
+  }
+  if ((orden == "blancos" || orden == "fuera" || orden == "dibujo") && argc == 7) {
+    const Imagen im = leer(argv[2]);
+    int x, y, w, h;
+    rect_arg(argv + 3, x, y, w, h);
+    const unsigned f = fondo(im);
+    long n = 0;
+    for (int j = 0; j < ALTO; ++j)
+      for (int i = 0; i < ANCHO; ++i) {
+        const bool dentro = i >= x && i < x + w && j >= y && j < y + h;
+        if (orden == "fuera" ? !dentro : dentro)
+          n += orden == "dibujo" ? im.at(i, j) != f : blanco(im.at(i, j));
+      }
+    std::printf("%ld\n", n);
+    return 0;
+  }
+  if (orden == "quedan" && argc == 8) {
+    const Imagen a = leer(argv[2]), b = leer(argv[3]);
+    int x, y, w, h;
+    rect_arg(argv + 4, x, y, w, h);
+    long antes = 0, quedan = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i)
+        if (blanco(a.at(i, j))) {
+          ++antes;
+          quedan += blanco(b.at(i, j));
+        }
+    std::printf("%ld\n", antes ? quedan * 100 / antes : 0);
+    return 0;
+  }
+  if (orden == "paleta" && argc == 4) return paleta(leer(argv[2]), leer(argv[3]));
+  return uso();
+}
