@@ -13,6 +13,8 @@ struct Opciones {
   long* sondeos = nullptr;
   // When set, receives the milliseconds from the last injected keystroke to the program's end.
   double* latencia_ms = nullptr;
+  // When set, receives the milliseconds the program spent waiting in getch and delay.
+  double* espera_ms = nullptr;
 };
 
 // Opens the window, runs the program in it and returns its status. When graphics cannot be

@@ -1,0 +1,398 @@
+// The window backend. The program runs on its own thread and touches only atomics on its hot
+// path (pixels, the key counters); this thread pumps SDL events and shows the picture about
+// 60 times a second, so presenting never stalls the simulation.
+#include "ventana.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "grafico.h"
+#include "plataforma.h"
+
+namespace mv {
+
+namespace {
+
+using reloj = std::chrono::steady_clock;
+
+const char* nombre_programa = "morvela";
+
+// Keystrokes: a ring written by the window thread, read by the program thread.
+constexpr unsigned CAPACIDAD = 256;
+int cola[CAPACIDAD];
+std::atomic<unsigned> escritas{0};
+std::atomic<unsigned> leidas{0};
+std::atomic<bool> terminar{false};  // window closed, SIGINT or SIGTERM
+std::mutex espera_m;                // only for the waits: getch and delay
+std::condition_variable espera_cv;
+
+long sondeos = 0;            // program thread only
+reloj::duration esperado{};  // time spent in getch and delay, program thread only
+bool eco = false;            // standard output is not a terminal: the texts go there too
+
+std::atomic<bool> programa_terminado{false};
+Uint32 evento_despertar = 0;
+
+// The speaker: a square wave whose frequency the program thread sets.
+std::atomic<int> frecuencia{0};
+SDL_AudioDeviceID audio = 0;
+bool audio_probado = false;
+std::string aviso_audio;
+int muestras_s = 44100;
+double fase = 0;
+
+void despertar_ventana() {
+  SDL_Event e{};
+  e.type = evento_despertar;
+  SDL_PushEvent(&e);
+}
+
+void empujar_tecla(int codigo) {
+  const unsigned e = escritas.load(std::memory_order_relaxed);
+  if (e - leidas.load(std::memory_order_acquire) >= CAPACIDAD) return;  // typed far ahead
+  cola[e % CAPACIDAD] = codigo;
+  {
+    std::lock_guard<std::mutex> l(espera_m);
+    escritas.store(e + 1, std::memory_order_release);
+  }
+  espera_cv.notify_all();
+}
+
+void pedir_fin() {
+  {
+    std::lock_guard<std::mutex> l(espera_m);
+    terminar.store(true, std::memory_order_relaxed);
+  }
+  espera_cv.notify_all();
+}
+
+bool es_modificador(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void generar_audio(void*, Uint8* flujo, int bytes) {
+  auto* m = reinterpret_cast<Sint16*>(flujo);
+  const int n = bytes / static_cast<int>(sizeof(Sint16));
+  const int hz = frecuencia.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) {
+    if (hz <= 0) {
+      m[i] = 0;
+      continue;
+    }
+    fase += static_cast<double>(hz) / muestras_s;
+    if (fase >= 1.0) fase -= 1.0;
+    m[i] = fase < 0.5 ? 4000 : -4000;
+  }
+}
+
+// Audio libraries report a missing sound card on standard error themselves, line after line;
+// the one notice below says it once.
+class SinErrores {
+ public:
+  SinErrores() : copia_(dup(STDERR_FILENO)) {
+    const int nulo = open("/dev/null", O_WRONLY);
+    if (copia_ >= 0 && nulo >= 0) dup2(nulo, STDERR_FILENO);
+    if (nulo >= 0) close(nulo);
+  }
+  ~SinErrores() {
+    if (copia_ < 0) return;
+    dup2(copia_, STDERR_FILENO);
+    close(copia_);
+  }
+
+ private:
+  int copia_;
+};
+
+void abrir_audio() {
+  if (audio_probado) return;
+  audio_probado = true;
+  SinErrores silencio;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec pedido{}, obtenido{};
+    pedido.freq = 44100;
+    pedido.format = AUDIO_S16SYS;
+    pedido.channels = 1;
+    pedido.samples = 512;
+    pedido.callback = generar_audio;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &pedido, &obtenido, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (audio != 0) {
+      muestras_s = obtenido.freq;
+      SDL_PauseAudioDevice(audio, 0);
+      return;
+    }
+  }
+  aviso_audio = SDL_GetError();
+}
+
+// Shows the picture through the palette as it stands, integer-scaled and centred.
+class Presentador {
+ public:
+  explicit Presentador(SDL_Window* w) : ventana_(w) {
+    lienzo_ = SDL_CreateRGBSurfaceWithFormat(0, ANCHO, ALTO, 32, SDL_PIXELFORMAT_XRGB8888);
+  }
+  ~Presentador() { SDL_FreeSurface(lienzo_); }
+  bool listo() const { return lienzo_ != nullptr; }
+
+  void presentar() {
+    std::uint8_t rgb[16][3];
+    plataforma::colores(rgb);
+    Uint32 lut[16];
+    for (int c = 0; c < 16; ++c) {
+      auto ocho = [](std::uint8_t v) { return static_cast<Uint8>(v << 2 | v >> 4); };
+      lut[c] = SDL_MapRGB(lienzo_->format, ocho(rgb[c][0]), ocho(rgb[c][1]), ocho(rgb[c][2]));
+    }
+    auto* base = static_cast<Uint8*>(lienzo_->pixels);
+    for (int y = 0; y < ALTO; ++y) {
+      auto* fila = reinterpret_cast<Uint32*>(base + y * lienzo_->pitch);
+      const auto* origen = &pixeles[y * ANCHO];
+      for (int x = 0; x < ANCHO; ++x) fila[x] = lut[origen[x].load(std::memory_order_relaxed) & 15];
+    }
+    SDL_Surface* s = SDL_GetWindowSurface(ventana_);
+    if (!s) return;
+    if (s->w != ancho_ || s->h != alto_) {  // new size: the borders need painting once
+      ancho_ = s->w;
+      alto_ = s->h;
+      SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    }
+    const int esc = std::max(1, std::min(s->w / ANCHO, s->h / ALTO));
+    SDL_Rect destino{(s->w - ANCHO * esc) / 2, (s->h - ALTO * esc) / 2, ANCHO * esc, ALTO * esc};
+    if (esc == 1)
+      SDL_BlitSurface(lienzo_, nullptr, s, &destino);
+    else
+      SDL_BlitScaled(lienzo_, nullptr, s, &destino);
+    SDL_UpdateWindowSurface(ventana_);
+  }
+
+ private:
+  SDL_Window* ventana_;
+  SDL_Surface* lienzo_ = nullptr;
+  int ancho_ = -1;
+  int alto_ = -1;
+};
+
+bool hay_pantalla() {
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (d && *d) || (w && *w);
+}
+
+void explicar_fallo(const char* que) {
+  if (!que) {
+    std::fprintf(stderr,
+                 "%s: no se puede entrar en modo gráfico: no hay pantalla gráfica "
+                 "(DISPLAY y WAYLAND_DISPLAY no están definidas)\n",
+                 nombre_programa);
+    return;
+  }
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "%s: no se puede entrar en modo gráfico: %s %s (SDL: %s)\n", nombre_programa,
+               que, w && *w ? w : (d ? d : ""), SDL_GetError());
+}
+
+}  // namespace
+
+int kbhit() {
+  if (leidas.load(std::memory_order_relaxed) != escritas.load(std::memory_order_relaxed) ||
+      terminar.load(std::memory_order_relaxed))
+    return 1;
+  ++sondeos;
+  return 0;
+}
+
+int getch() {
+  const auto desde = reloj::now();
+  std::unique_lock<std::mutex> l(espera_m);
+  espera_cv.wait(l, [] {
+    return leidas.load(std::memory_order_relaxed) != escritas.load(std::memory_order_acquire) ||
+           terminar.load(std::memory_order_relaxed);
+  });
+  const unsigned r = leidas.load(std::memory_order_relaxed);
+  esperado += reloj::now() - desde;
+  if (r == escritas.load(std::memory_order_acquire)) return 0;  // closing, nothing typed
+  const int c = cola[r % CAPACIDAD];
+  leidas.store(r + 1, std::memory_order_release);
+  return c;
+}
+
+void delay(int ms) {
+  const auto desde = reloj::now();
+  std::unique_lock<std::mutex> l(espera_m);
+  espera_cv.wait_for(l, std::chrono::milliseconds(std::max(ms, 0)),
+                     [] { return terminar.load(std::memory_order_relaxed); });
+  esperado += reloj::now() - desde;
+}
+
+void sound(int hz) {
+  if (!audio_probado) {
+    abrir_audio();
+    if (!audio)
+      std::fprintf(stderr, "%s: aviso: sin sonido (%s)\n", nombre_programa, aviso_audio.c_str());
+  }
+  frecuencia.store(hz, std::memory_order_relaxed);
+}
+
+void nosound() {
+  frecuencia.store(0, std::memory_order_relaxed);
+}
+
+long time(long* t) {
+  const long s = static_cast<long>(std::time(nullptr));
+  if (t) *t = s;
+  return s;
+}
+
+namespace plataforma {
+
+void entrar() {}
+
+void salir() {
+  std::fflush(stdout);
+  despertar_ventana();
+}
+
+void antes_de_borrar() {}
+
+void texto_escrito(const char* s, std::size_t n) {
+  if (eco) std::fwrite(s, 1, n, stdout);
+}
+
+}  // namespace plataforma
+
+namespace ventana {
+
+int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
+  nombre_programa = nombre;
+  eco = !isatty(STDOUT_FILENO);
+  // Left to itself SDL would fall back to an invisible offscreen screen, where the program
+  // would wait for a key nobody can press; so only real displays are tried, unless the user
+  // names a driver.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || !*driver) {
+    if (!hay_pantalla()) {
+      explicar_fallo(nullptr);
+      return 1;
+    }
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
+  }
+  // A plain shared-memory framebuffer: a GL-backed one would load a software renderer with
+  // dozens of threads and tens of megabytes for a 640 x 480 picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    explicar_fallo("no se pudo conectar con la pantalla");
+    return 1;
+  }
+  int escala = 1;
+  SDL_DisplayMode modo;
+  if (SDL_GetDesktopDisplayMode(0, &modo) == 0)
+    escala = std::max(1, std::min(modo.w * 9 / 10 / ANCHO, modo.h * 9 / 10 / ALTO));
+  SDL_Window* w = SDL_CreateWindow(nombre, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   ANCHO * escala, ALTO * escala, SDL_WINDOW_RESIZABLE);
+  if (!w) {
+    explicar_fallo("no se pudo abrir la ventana");
+    SDL_Quit();
+    return 1;
+  }
+  int estado = 0;
+  {
+    Presentador presentador(w);
+    evento_despertar = SDL_RegisterEvents(1);
+    if (!presentador.listo() || evento_despertar == static_cast<Uint32>(-1)) {
+      explicar_fallo("no se pudo preparar la imagen");
+      SDL_DestroyWindow(w);
+      SDL_Quit();
+      return 1;
+    }
+    presentador.presentar();
+
+    const auto inicio = reloj::now();
+    auto ultima_inyeccion = inicio;
+    std::size_t inyectadas = 0;
+    std::thread hilo([&] {
+      estado = programa();
+      programa_terminado.store(true, std::memory_order_release);
+      despertar_ventana();
+    });
+
+    constexpr auto periodo = std::chrono::microseconds(16667);
+    auto siguiente = inicio + periodo;
+    while (!programa_terminado.load(std::memory_order_acquire)) {
+      auto ahora = reloj::now();
+      auto despertar = siguiente;
+      if (inyectadas < opciones.teclas_ms.size())
+        despertar =
+            std::min(despertar, inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas]));
+      const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(despertar - ahora);
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long>(falta.count(), 0, 17)))) {
+        do {
+          if (e.type == SDL_QUIT ||
+              (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            pedir_fin();
+          } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
+            const SDL_Keycode k = e.key.keysym.sym;
+            empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
+          }
+        } while (SDL_PollEvent(&e));
+      }
+      ahora = reloj::now();
+      while (inyectadas < opciones.teclas_ms.size() &&
+             ahora >= inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas])) {
+        empujar_tecla(13);
+        ultima_inyeccion = ahora;
+        ++inyectadas;
+      }
+      if (ahora >= siguiente) {
+        presentador.presentar();
+        siguiente += periodo;
+        if (siguiente < ahora) siguiente = ahora + periodo;
+      }
+    }
+    hilo.join();
+    if (opciones.latencia_ms)
+      *opciones.latencia_ms =
+          std::chrono::duration<double, std::milli>(reloj::now() - ultima_inyeccion).count();
+    if (opciones.sondeos) *opciones.sondeos = sondeos;
+    if (opciones.espera_ms)
+      *opciones.espera_ms = std::chrono::duration<double, std::milli>(esperado).count();
+  }
+  if (audio) SDL_CloseAudioDevice(audio);
+  SDL_DestroyWindow(w);
+  SDL_Quit();
+  std::fflush(stdout);
+  return estado;
+}
+
+}  // namespace ventana
+
+}  // namespace mv
