@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(f, "// Generated at build time from the system console font.\n");
-  std::fprintf(f, "#include <cstdint>\nnamespace mv {\nextern const std::uint8_t fuente8x16[256][16];\n");
+  std::fprintf(
+      f, "#include <cstdint>\nnamespace mv {\nextern const std::uint8_t fuente8x16[256][16];\n");
   std::fprintf(f, "const std::uint8_t fuente8x16[256][16] = {\n");
   for (int i = 0; i < 256; ++i) {
     std::fprintf(f, "  {");

@@ -38,8 +38,12 @@ int getgraphmode();
 void setgraphmode(int modo);
 void cleardevice();
 void closegraph();
-inline int getmaxx() { return ANCHO - 1; }
-inline int getmaxy() { return ALTO - 1; }
+inline int getmaxx() {
+  return ANCHO - 1;
+}
+inline int getmaxy() {
+  return ALTO - 1;
+}
 
 inline void putpixel(int x, int y, int color) {
   if (static_cast<unsigned>(x) < ANCHO && static_cast<unsigned>(y) < ALTO)

@@ -6,7 +6,9 @@ namespace {
 std::uint32_t estado = 1;
 }
 
-void srand(std::uint16_t semilla) { estado = semilla; }
+void srand(std::uint16_t semilla) {
+  estado = semilla;
+}
 
 int rand() {
   estado = estado * 22695477u + 1u;

@@ -12,7 +12,9 @@ void srand(std::uint16_t semilla);
 int rand();
 
 // rand() * n / 32768 in 32-bit arithmetic: 0 to n - 1 for n up to 32768.
-inline int azar(int n) { return static_cast<std::int32_t>(rand()) * n / 32768; }
+inline int azar(int n) {
+  return static_cast<std::int32_t>(rand()) * n / 32768;
+}
 
 // A point in the top-left rectangle that is 1/k of the screen each way; x is drawn first.
 void lanzarect(std::int16_t& x, std::int16_t& y, int k);

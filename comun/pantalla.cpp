@@ -70,7 +70,9 @@ void colores(std::uint8_t rgb[16][3]) {
     for (int k = 0; k < 3; ++k) rgb[c][k] = dac[attr[c]][k].load(std::memory_order_relaxed);
 }
 
-std::uint64_t escrituras_dac() { return ndac.load(std::memory_order_acquire); }
+std::uint64_t escrituras_dac() {
+  return ndac.load(std::memory_order_acquire);
+}
 
 }  // namespace plataforma
 
@@ -96,7 +98,9 @@ void initgraph(std::int16_t* gd, std::int16_t* gm, const char*) {
   setgraphmode(VGAHI);
 }
 
-int getgraphmode() { return VGAHI; }
+int getgraphmode() {
+  return VGAHI;
+}
 
 void setgraphmode(int) {
   borrar();
@@ -105,9 +109,13 @@ void setgraphmode(int) {
   fila = 0;
 }
 
-void cleardevice() { borrar(); }
+void cleardevice() {
+  borrar();
+}
 
-void closegraph() { plataforma::salir(); }
+void closegraph() {
+  plataforma::salir();
+}
 
 int printf(const char* formato, ...) {
   char texto[512];

@@ -8,9 +8,9 @@
 namespace mv::plataforma {
 
 // Supplied by the backend.
-void entrar();                                  // initgraph: the screen is about to be used
-void salir();                                   // closegraph
-void antes_de_borrar();                         // a clear is about to wipe the picture
+void entrar();                                     // initgraph: the screen is about to be used
+void salir();                                      // closegraph
+void antes_de_borrar();                            // a clear is about to wipe the picture
 void texto_escrito(const char* s, std::size_t n);  // console text, after it is drawn
 
 // Supplied by the shared screen.

@@ -17,7 +17,9 @@ std::size_t siguiente = 0;  // next scripted keystroke
 long desde_tecla = 0;       // polls since the last keystroke was taken
 int tono = 0;
 
-bool agotado() { return siguiente >= guion->teclas.size(); }
+bool agotado() {
+  return siguiente >= guion->teclas.size();
+}
 
 }  // namespace
 
@@ -63,11 +65,15 @@ long time(long* t) {
 namespace plataforma {
 
 void entrar() {}
-void salir() { res->cerrado = true; }
+void salir() {
+  res->cerrado = true;
+}
 void antes_de_borrar() {
   if (guion && guion->antes_de_borrar) guion->antes_de_borrar();
 }
-void texto_escrito(const char* s, std::size_t n) { res->texto.append(s, n); }
+void texto_escrito(const char* s, std::size_t n) {
+  res->texto.append(s, n);
+}
 
 }  // namespace plataforma
 
@@ -86,9 +92,13 @@ Resultado correr(int (*programa)(), const Guion& g) {
   return r;
 }
 
-int pixel(int x, int y) { return getpixel(x, y); }
+int pixel(int x, int y) {
+  return getpixel(x, y);
+}
 
-void colores(std::uint8_t rgb[16][3]) { plataforma::colores(rgb); }
+void colores(std::uint8_t rgb[16][3]) {
+  plataforma::colores(rgb);
+}
 
 }  // namespace simulado
 

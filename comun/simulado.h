@@ -34,7 +34,7 @@ struct Resultado {
   long ms = 0;       // virtual time at the end
   int getch = 0;     // keystrokes taken
   std::vector<Sonido> sonidos;
-  std::string texto;  // everything printf wrote
+  std::string texto;     // everything printf wrote
   bool cerrado = false;  // closegraph was called
 };
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -266,7 +267,7 @@ void nosound() {
 }
 
 long time(long* t) {
-  const long s = static_cast<long>(std::time(nullptr));
+  const long s = static_cast<long>(std::time(nullptr)) + desfase_reloj;
   if (t) *t = s;
   return s;
 }
@@ -293,6 +294,17 @@ namespace ventana {
 int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   nombre_programa = nombre;
   eco = !isatty(STDOUT_FILENO);
+  if (const char* r = std::getenv("MORVELA_RELOJ"); r && *r) {
+    char* fin = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(r, &fin, 10);
+    if (*fin != '\0' || errno != 0 || v < 0) {
+      std::fprintf(stderr, "%s: MORVELA_RELOJ debe ser un número de segundos, no \"%s\"\n", nombre,
+                   r);
+      return 2;
+    }
+    desfase_reloj = static_cast<long>(v - static_cast<long long>(std::time(nullptr)));
+  }
   // Left to itself SDL would fall back to an invisible offscreen screen, where the program
   // would wait for a key nobody can press; so only real displays are tried, unless the user
   // names a driver.

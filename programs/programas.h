@@ -19,7 +19,7 @@ struct Programa {
 };
 
 inline constexpr Programa programas[] = {
-    {"morvela0", morvela0}, {"morvela1", morvela1},   {"morvela2", morvela2},
+    {"morvela0", morvela0}, {"morvela1", morvela1}, {"morvela2", morvela2},
     {"morvela3", morvela3}, {"morvela4", morvela4}, {"morvela41", morvela41},
     {"morvela5", morvela5},
 };
