@@ -42,6 +42,7 @@ std::condition_variable espera_cv;
 long sondeos = 0;            // program thread only
 reloj::duration esperado{};  // time spent in getch and delay, program thread only
 bool eco = false;            // standard output is not a terminal: the texts go there too
+long desfase_reloj = 0;      // MORVELA_RELOJ: the clock starts at that second, for repeatable runs
 
 std::atomic<bool> programa_terminado{false};
 Uint32 evento_despertar = 0;
