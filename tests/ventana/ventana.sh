@@ -257,13 +257,15 @@ case "$caso" in
     hasta_el_paseo
     sleep 0.3
     foto antes
-    otra_paleta() {
+    rc=4
+    for i in $(seq 100); do
       foto luego
-      ! "$VENTANAX" paleta "$tmp/antes.ppm" "$tmp/luego.ppm" | grep -q "ningún color cambió"
-    }
-    esperar 5 "la paleta cambia" otra_paleta
-    "$VENTANAX" paleta "$tmp/antes.ppm" "$tmp/luego.ppm" >"$tmp/paleta.txt" ||
-      falla "$(cat "$tmp/paleta.txt")"
+      rc=0
+      "$VENTANAX" paleta "$tmp/antes.ppm" "$tmp/luego.ppm" >"$tmp/paleta.txt" || rc=$?
+      [ "$rc" -eq 4 ] || break
+      sleep 0.02
+    done
+    [ "$rc" -eq 0 ] || falla "$(cat "$tmp/paleta.txt")"
     tecla a
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado"

@@ -170,7 +170,8 @@ int uso() {
       "     ventanax dibujo ARCHIVO X Y AN AL   puntos distintos del fondo en el rectángulo\n"
       "     ventanax quedan ANTES DESPUES X Y AN AL  %% de los puntos blancos de ANTES en el "
       "rectángulo que siguen blancos\n"
-      "     ventanax paleta ANTES DESPUES       comprueba un cambio de paleta sin redibujo\n",
+      "     ventanax paleta ANTES DESPUES       comprueba un cambio de paleta sin redibujo\n"
+      "                                         (0: sí; 4: ningún color cambió; 1: otra cosa)\n",
       stderr);
   return 2;
 }
@@ -185,13 +186,14 @@ int rect_arg(char** argv, int& x, int& y, int& w, int& h) {
   return 0;
 }
 
-// Each colour of ANTES must still cover the same pixels in DESPUES, under one colour, apart
-// from what the walk drew meanwhile; and the colours must have moved.
+// Every colour of ANTES must still cover its pixels in DESPUES, under one new colour, and
+// every one must have moved: the palette changed and nothing was redrawn. The walk goes on
+// meanwhile (and a walker launched onto the trunk repaints a pixel), so small colours and a
+// few pixels of each are let pass. 0: a palette change; 4: no colour moved; 1: anything else.
 int paleta(const Imagen& a, const Imagen& b) {
   std::map<unsigned, std::map<unsigned, long>> destino;
   for (int i = 0; i < ANCHO * ALTO; ++i) ++destino[a.px[i]][b.px[i]];
-  int clases = 0, movidas = 0;
-  bool ok = true;
+  int clases = 0, movidas = 0, partidas = 0;
   for (auto& [color, cuenta] : destino) {
     long total = 0, mayor = 0;
     unsigned nuevo = 0;
@@ -202,12 +204,12 @@ int paleta(const Imagen& a, const Imagen& b) {
         nuevo = c;
       }
     }
-    if (total < 50) continue;  // too few pixels to tell a recolouring from the walk
+    if (total < 200) continue;
     ++clases;
-    if (nuevo != color) ++movidas;
+    movidas += nuevo != color;
     const double parte = static_cast<double>(mayor) / total;
+    partidas += parte < 0.9;
     std::printf("color %06x (%ld puntos) -> %06x en el %.1f%%\n", color, total, nuevo, 100 * parte);
-    if (parte < 0.95) ok = false;
   }
   if (clases < 2) {
     std::printf("la imagen de antes tiene menos de dos colores con dibujo\n");
@@ -215,10 +217,12 @@ int paleta(const Imagen& a, const Imagen& b) {
   }
   if (movidas == 0) {
     std::printf("ningún color cambió\n");
-    return 1;
+    return 4;
   }
-  if (!ok) std::printf("algún color no se conservó como un solo color: hubo redibujo\n");
-  return ok ? 0 : 1;
+  if (movidas < clases) std::printf("cambiaron %d de %d colores, no todos\n", movidas, clases);
+  if (partidas)
+    std::printf("%d colores no se conservaron como uno solo: hubo redibujo\n", partidas);
+  return movidas == clases && !partidas ? 0 : 1;
 }
 
 }  // namespace
