@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Construye la edición web (WebAssembly) en web/dist/.
+#   web/construir.sh            construye
+#   web/construir.sh --servir   construye y sirve web/dist/ en http://127.0.0.1:PUERTO/
+# El puerto es 8000 salvo que MORVELA_PUERTO diga otro.
+set -euo pipefail
+web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+raiz="$(dirname "$web")"
+obra="$raiz/build-web"
+dist="$web/dist"
+fuente_psf="${MORVELA_FUENTE:-/usr/share/consolefonts/Lat15-VGA16.psf.gz}"
+
+servir=0
+case "${1:-}" in
+  "") ;;
+  --servir) servir=1 ;;
+  -h | --help)
+    sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+    ;;
+  *)
+    echo "construir.sh: opción desconocida: $1 (pruebe --help)" >&2
+    exit 2
+    ;;
+esac
+
+falta() {
+  echo "construir.sh: $1" >&2
+  exit 1
+}
+command -v em++ >/dev/null || falta "no se encuentra em++ (paquete emscripten; véase dependencias/web.txt)"
+command -v g++ >/dev/null || falta "no se encuentra g++ (paquete build-essential)"
+[ -f "$fuente_psf" ] || falta "no se encuentra la fuente de consola $fuente_psf (paquete console-setup-linux)"
+# Debian's emscripten finds its JavaScript parser (node-acorn) only through NODE_PATH.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+mkdir -p "$obra" "$dist"
+# The font tool runs here, on the host, never under node.
+g++ -std=c++20 -O2 -Wall -Wextra -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
+gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"
+
+fuentes=(
+  "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp" "$raiz/comun/caminante.cpp"
+  "$raiz/comun/web.cpp" "$obra/fuente.cpp"
+)
+for p in "$raiz"/programs/*/; do
+  n="$(basename "$p")"
+  [ -f "$p/$n.cpp" ] && fuentes+=("$p/$n.cpp")
+done
+
+opciones=(
+  -std=c++20 -O3 -Wall -Wextra -Werror=return-type
+  -I"$raiz/comun" -I"$raiz/programs"
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web
+  -sEXPORTED_RUNTIME_METHODS=ccall
+  -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0
+  -Wl,--wrap=cosl,--wrap=sinl
+)
+echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++" >&2
+# Built beside the sources first, so a failed build leaves the last good edition in place.
+em++ "${opciones[@]}" "${fuentes[@]}" -o "$obra/morvela.js"
+cp "$obra/morvela.js" "$obra/morvela.wasm" "$web/index.html" "$web/pagina.js" "$web/estilo.css" \
+  "$dist/"
+echo "construir.sh: edición web lista en $dist" >&2
+
+if [ "$servir" = 1 ]; then
+  puerto="${MORVELA_PUERTO:-8000}"
+  echo "Edición web en http://127.0.0.1:$puerto/ (Ctrl+C para terminar)"
+  exec python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$dist"
+fi

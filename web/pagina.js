@@ -1,0 +1,107 @@
+// The page around the module: the list, running one program at a time in the canvas, and the
+// keyboard. The state is kept in body[data-estado] (cargando, lista, ejecutando, error).
+"use strict";
+
+(function () {
+  var lista = document.getElementById("lista");
+  var escena = document.getElementById("escena");
+  var lienzo = document.getElementById("lienzo");
+  var aviso = document.getElementById("aviso");
+  var parametros = new URLSearchParams(location.search);
+  // ?reloj=SEGUNDOS fixes the clock the programs seed from, so a run can be repeated.
+  var reloj = parametros.has("reloj") ? Number(parametros.get("reloj")) : -1;
+  if (!(reloj >= 0)) reloj = -1;
+
+  var modulo = null;
+  var ultimo = null;
+
+  function estado(e, programa) {
+    document.body.dataset.estado = e;
+    document.body.dataset.programa = programa || "";
+  }
+
+  // The largest whole-number scale that fits; below 1 the picture can only shrink smoothly.
+  function ajustar() {
+    var alto = window.innerHeight - 40;
+    var f = Math.min(window.innerWidth / 640, alto / 480);
+    var escala = f >= 1 ? Math.floor(f) : f;
+    lienzo.style.width = 640 * escala + "px";
+    lienzo.style.height = 480 * escala + "px";
+  }
+
+  var MODIFICADORES = ["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock",
+    "NumLock", "ScrollLock", "Fn", "FnLock", "Hyper", "Super", "Symbol", "SymbolLock", "Dead"];
+  var CODIGOS = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+
+  // The byte a DOS console would have delivered; keys it had no single byte for give 0.
+  function codigo(e) {
+    if (e.key.length === 1) {
+      var c = e.key.charCodeAt(0);
+      if (e.ctrlKey && /[a-z]/i.test(e.key)) return c & 31;
+      return c < 256 ? c : 0;
+    }
+    return CODIGOS[e.key] || 0;
+  }
+
+  document.addEventListener("keydown", function (e) {
+    if (!modulo || document.body.dataset.estado !== "ejecutando") return;
+    if (e.repeat || MODIFICADORES.indexOf(e.key) >= 0) return;
+    // Browser shortcuts keep working; the key still counts.
+    if (!e.ctrlKey && !e.metaKey && !e.altKey && !/^F\d+$/.test(e.key)) e.preventDefault();
+    modulo._morvela_tecla(codigo(e));
+    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+  });
+
+  function ejecutar(programa, boton) {
+    if (document.body.dataset.estado !== "lista") return;
+    // The first click is the user gesture that lets the page make sound.
+    try {
+      if (!modulo.morvelaAudio) modulo.morvelaAudio = new AudioContext();
+      if (modulo.morvelaAudio.state === "suspended") modulo.morvelaAudio.resume();
+    } catch (err) {
+      modulo.morvelaAudio = null;
+    }
+    ultimo = boton;
+    lista.hidden = true;
+    escena.hidden = false;
+    ajustar();
+    lienzo.focus();
+    estado("ejecutando", programa);
+    modulo.ccall("morvela_ejecutar", "number", ["string", "number"], [programa, reloj],
+      { async: true }).then(terminado, function (err) {
+        estado("error", programa);
+        aviso.textContent = "El programa se detuvo por un error: " + err;
+      });
+  }
+
+  function terminado() {
+    // Later, so the key that ended the program cannot also press the button it leaves focused.
+    setTimeout(function () {
+      escena.hidden = true;
+      lista.hidden = false;
+      estado("lista");
+      if (ultimo) ultimo.focus();
+    }, 0);
+  }
+
+  lista.addEventListener("click", function (e) {
+    var boton = e.target.closest("button[data-programa]");
+    if (boton) ejecutar(boton.dataset.programa, boton);
+  });
+  window.addEventListener("resize", ajustar);
+
+  if (typeof crearMorvela !== "function") {
+    estado("error");
+    aviso.textContent = "No se pudo cargar morvela.js.";
+    return;
+  }
+  crearMorvela({ canvas: lienzo }).then(function (m) {
+    modulo = m;
+    window.morvelaModulo = m;  // for the browser tests and benchmarks
+    aviso.textContent = "";
+    estado("lista");
+  }, function (err) {
+    estado("error");
+    aviso.textContent = "No se pudo cargar el módulo WebAssembly: " + err;
+  });
+})();

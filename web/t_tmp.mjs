@@ -1,0 +1,20 @@
+import { servir, abrirNavegador } from "./navegador.mjs";
+const s = await servir();
+const b = await abrirNavegador();
+const p = await b.newPage();
+await p.addInitScript(() => {
+  window.est = { put: 0, tput: 0, msgs: 0 };
+  const orig = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...a) { const t = performance.now(); orig.apply(this, a); est.tput += performance.now() - t; est.put++; };
+});
+await p.goto(s.url + "?reloj=1000");
+await p.waitForSelector("body[data-estado=lista]");
+await p.click("button[data-programa=morvela3]");
+await p.waitForTimeout(300);
+await p.keyboard.press("Enter");
+await p.waitForTimeout(200);
+const a = await p.evaluate(() => ({ ...est, s: morvelaModulo._morvela_sondeos(), t: performance.now() }));
+await p.waitForTimeout(2000);
+const c = await p.evaluate(() => ({ ...est, s: morvelaModulo._morvela_sondeos(), t: performance.now() }));
+console.log({ cuadros: c.put - a.put, ms_put: c.tput - a.tput, pasos: c.s - a.s, ms: c.t - a.t });
+await b.close(); s.cerrar();
