@@ -1,0 +1,186 @@
+// Makes the desktop icon from a trunk the programs themselves grow: a fixed run on the
+// headless backend, a square round the centre that holds the trunk, scaled down by area
+// averaging to each icon size.
+//
+//   morvela_icono CARPETA [PROGRAMA SEGUNDOS PASADAS]
+//
+// writes CARPETA/morvela-N.png for every size N. The same arguments give the same bytes.
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "grafico.h"
+#include "programas.h"
+#include "simulado.h"
+
+namespace {
+
+constexpr int tamanos[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int cx = 319, cy = 239;  // the seed: getmaxx()/2, getmaxy()/2
+
+struct Rgba {
+  double r, g, b, a;
+};
+
+// The lit pixels joined to the seed, so that the console text and a walker still on its way
+// do not count as trunk.
+std::vector<bool> tronco(int& alcance) {
+  std::vector<bool> visto(static_cast<std::size_t>(mv::ANCHO) * mv::ALTO, false);
+  std::vector<std::pair<int, int>> pila;
+  alcance = 0;
+  if (mv::simulado::pixel(cx, cy) == 0) return visto;
+  pila.push_back({cx, cy});
+  visto[static_cast<std::size_t>(cy) * mv::ANCHO + cx] = true;
+  while (!pila.empty()) {
+    const auto [x, y] = pila.back();
+    pila.pop_back();
+    alcance = std::max({alcance, std::abs(x - cx), std::abs(y - cy)});
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= mv::ANCHO || ny >= mv::ALTO) continue;
+        const std::size_t i = static_cast<std::size_t>(ny) * mv::ANCHO + nx;
+        if (visto[i] || mv::simulado::pixel(nx, ny) == 0) continue;
+        visto[i] = true;
+        pila.push_back({nx, ny});
+      }
+  }
+  return visto;
+}
+
+bool escribir(std::FILE* f, int n, const std::vector<std::uint8_t>& rgba) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, n, n, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 9);
+  png_write_info(png, info);
+  for (int y = 0; y < n; ++y) png_write_row(png, &rgba[static_cast<std::size_t>(y) * n * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Written under a temporary name and renamed, so a failed build leaves no half icon.
+bool escribir_png(const std::string& ruta, int n, const std::vector<std::uint8_t>& rgba) {
+  const std::string temporal = ruta + ".tmp" + std::to_string(getpid());
+  std::FILE* f = std::fopen(temporal.c_str(), "wb");
+  if (!f) return false;
+  bool ok = escribir(f, n, rgba);
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(temporal.c_str(), ruta.c_str()) == 0;
+  if (!ok) std::remove(temporal.c_str());
+  return ok;
+}
+
+// Every output pixel is the mean of the source area it covers, fractions of pixels included.
+// Colour is averaged with alpha as weight, so the transparent background does not darken it.
+std::vector<std::uint8_t> reducir(const std::vector<Rgba>& fuente, int lado, int n) {
+  std::vector<std::uint8_t> salida(static_cast<std::size_t>(n) * n * 4);
+  const double paso = static_cast<double>(lado) / n;
+  for (int oy = 0; oy < n; ++oy)
+    for (int ox = 0; ox < n; ++ox) {
+      const double x0 = ox * paso, x1 = x0 + paso, y0 = oy * paso, y1 = y0 + paso;
+      Rgba s{0, 0, 0, 0};
+      for (int sy = static_cast<int>(y0); sy < y1 && sy < lado; ++sy) {
+        const double hy = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
+        for (int sx = static_cast<int>(x0); sx < x1 && sx < lado; ++sx) {
+          const double hx = std::min<double>(sx + 1, x1) - std::max<double>(sx, x0);
+          const Rgba& p = fuente[static_cast<std::size_t>(sy) * lado + sx];
+          const double w = hx * hy * p.a;
+          s.r += p.r * w;
+          s.g += p.g * w;
+          s.b += p.b * w;
+          s.a += w;
+        }
+      }
+      std::uint8_t* o = &salida[(static_cast<std::size_t>(oy) * n + ox) * 4];
+      const double area = paso * paso;
+      if (s.a > 0) {
+        o[0] = static_cast<std::uint8_t>(s.r / s.a + 0.5);
+        o[1] = static_cast<std::uint8_t>(s.g / s.a + 0.5);
+        o[2] = static_cast<std::uint8_t>(s.b / s.a + 0.5);
+      }
+      o[3] = static_cast<std::uint8_t>(std::min(255.0, 255.0 * s.a / area + 0.5));
+    }
+  return salida;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 5) {
+    std::fprintf(stderr, "uso: %s CARPETA [PROGRAMA SEGUNDOS PASADAS]\n", argv[0]);
+    return 2;
+  }
+  const std::string carpeta = argv[1];
+  // This morvela5 run has grown a well-branched trunk with rings of two colours round it,
+  // still under the first palette.
+  const char* nombre = argc == 5 ? argv[2] : "morvela5";
+  mv::simulado::Guion guion;
+  guion.segundos = argc == 5 ? std::atol(argv[3]) : 1999;
+  const long pasadas = argc == 5 ? std::atol(argv[4]) : 700000;
+  guion.teclas = {0, pasadas};
+  guion.responder_esperas = true;
+  const mv::Programa* p = mv::buscar_programa(nombre);
+  if (!p) {
+    std::fprintf(stderr, "%s: programa desconocido: %s\n", argv[0], nombre);
+    return 2;
+  }
+  mv::simulado::correr(p->principal, guion);
+
+  int alcance = 0;
+  const std::vector<bool> es_tronco = tronco(alcance);
+  // The trunk with a little margin, widened to 128 or 256 so that the larger icons take
+  // whole screen pixels (the same, doubled, or halved) instead of smeared ones.
+  int lado = 2 * (alcance + 4 + alcance / 16) + 1;
+  lado = lado <= 128 ? 128 : lado <= 256 ? 256 : std::min(lado, mv::ALTO - 1);
+  const int x0 = cx - (lado - 1) / 2, y0 = cy - (lado - 1) / 2;
+  std::uint8_t rgb[16][3];
+  mv::simulado::colores(rgb);
+  // The picture on the programs' own black screen, a tile with rounded corners so that it
+  // shows on light and dark desktops alike; transparent outside the tile.
+  const double esquina = lado / 8.0;
+  auto dentro = [&](int x, int y) {
+    const double dx = std::max(0.0, std::max(esquina - (x + 0.5), (x + 0.5) - (lado - esquina)));
+    const double dy = std::max(0.0, std::max(esquina - (y + 0.5), (y + 0.5) - (lado - esquina)));
+    return dx * dx + dy * dy <= esquina * esquina;
+  };
+  auto ocho = [](std::uint8_t v) { return static_cast<double>(v << 2 | v >> 4); };
+  std::vector<Rgba> fuente(static_cast<std::size_t>(lado) * lado, Rgba{0, 0, 0, 0});
+  for (int y = 0; y < lado; ++y)
+    for (int x = 0; x < lado; ++x) {
+      if (!dentro(x, y)) continue;
+      const int px = x0 + x, py = y0 + y;
+      const int c = es_tronco[static_cast<std::size_t>(py) * mv::ANCHO + px]
+                        ? mv::simulado::pixel(px, py)
+                        : 0;
+      fuente[static_cast<std::size_t>(y) * lado + x] =
+          Rgba{ocho(rgb[c][0]), ocho(rgb[c][1]), ocho(rgb[c][2]), 1.0};
+    }
+
+  for (int n : tamanos) {
+    const std::string ruta = carpeta + "/morvela-" + std::to_string(n) + ".png";
+    if (!escribir_png(ruta, n, reducir(fuente, lado, n))) {
+      std::fprintf(stderr, "%s: no se pudo escribir %s\n", argv[0], ruta.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
