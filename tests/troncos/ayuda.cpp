@@ -1,0 +1,88 @@
+#include "ayuda.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "grafico.h"
+
+namespace mv {
+extern const std::uint8_t fuente8x16[256][16];
+}
+
+namespace troncos {
+
+int centro_x() {
+  return mv::getmaxx() / 2;
+}
+int centro_y() {
+  return mv::getmaxy() / 2;
+}
+bool es_centro(int x, int y) {
+  return x == centro_x() && y == centro_y();
+}
+int dist_caja(int x, int y) {
+  return std::max(std::abs(x - centro_x()), std::abs(y - centro_y()));
+}
+double dist(int x, int y) {
+  return std::hypot(x - centro_x(), y - centro_y());
+}
+
+Foto foto() {
+  Foto f(static_cast<std::size_t>(mv::ANCHO) * mv::ALTO);
+  for (std::size_t i = 0; i < f.size(); ++i) f[i] = mv::pixeles[i].load(std::memory_order_relaxed);
+  return f;
+}
+
+std::vector<Punto> encendidos(const Foto& f) {
+  std::vector<Punto> v;
+  for (int y = 0; y < mv::ALTO; ++y)
+    for (int x = 0; x < mv::ANCHO; ++x)
+      if (f[y * mv::ANCHO + x] != 0) v.push_back({x, y});
+  return v;
+}
+
+std::vector<Punto> encendidos() {
+  return encendidos(foto());
+}
+
+namespace {
+
+bool celda(const Foto& f, int col, int fila, unsigned char c) {
+  for (int r = 0; r < 16; ++r)
+    for (int b = 0; b < 8; ++b) {
+      const int esperado = (mv::fuente8x16[c][r] & (0x80 >> b)) ? 15 : 0;
+      if (f[(fila * 16 + r) * mv::ANCHO + col * 8 + b] != esperado) return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+bool muestra_texto(const Foto& f, const std::string& s) {
+  constexpr int columnas = mv::ANCHO / 8, filas = mv::ALTO / 16;
+  for (int fila = 0; fila < filas; ++fila)
+    for (int col = 0; col + static_cast<int>(s.size()) <= columnas; ++col) {
+      bool igual = true;
+      for (std::size_t i = 0; igual && i < s.size(); ++i)
+        igual = celda(f, col + static_cast<int>(i), fila, static_cast<unsigned char>(s[i]));
+      if (igual) return true;
+    }
+  return false;
+}
+
+mv::simulado::Guion guion(long segundos, std::vector<long> despues_de_la_tarjeta) {
+  mv::simulado::Guion g;
+  g.segundos = segundos;
+  g.teclas.push_back(0);
+  g.teclas.insert(g.teclas.end(), despues_de_la_tarjeta.begin(), despues_de_la_tarjeta.end());
+  return g;
+}
+
+std::string texto_tras_tarjeta(int (*programa)(), const mv::simulado::Resultado& r) {
+  // Ending before the first pass leaves the card's text alone.
+  const std::string tarjeta = mv::simulado::correr(programa, guion(0, {0})).texto;
+  if (r.texto.compare(0, tarjeta.size(), tarjeta) != 0) return "<sin tarjeta>";
+  return r.texto.substr(tarjeta.size());
+}
+
+}  // namespace troncos

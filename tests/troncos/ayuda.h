@@ -1,0 +1,37 @@
+// What the trunk tests share: looking at the screen the programs leave behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simulado.h"
+
+namespace troncos {
+
+struct Punto {
+  int x, y;
+};
+
+int centro_x();
+int centro_y();
+bool es_centro(int x, int y);
+// Half-side of the smallest square round the centre that holds (x, y).
+int dist_caja(int x, int y);
+double dist(int x, int y);
+
+using Foto = std::vector<std::uint8_t>;  // the colour index of every pixel, row by row
+Foto foto();
+std::vector<Punto> encendidos(const Foto& f);
+std::vector<Punto> encendidos();
+
+// Whether the text stands somewhere on the console's 8 x 16 grid, exactly as printf draws it.
+bool muestra_texto(const Foto& f, const std::string& s);
+
+// A script: the card's key at once, then each key after that many passes.
+mv::simulado::Guion guion(long segundos, std::vector<long> despues_de_la_tarjeta);
+
+// What the program wrote after its title card.
+std::string texto_tras_tarjeta(int (*programa)(), const mv::simulado::Resultado& r);
+
+}  // namespace troncos
