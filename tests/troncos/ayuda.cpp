@@ -1,5 +1,6 @@
 #include "ayuda.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -68,6 +69,32 @@ bool muestra_texto(const Foto& f, const std::string& s) {
       if (igual) return true;
     }
   return false;
+}
+
+namespace {
+
+bool numero(const std::string& s, std::size_t desde) {
+  if (desde >= s.size() || s[desde] < '1' || s[desde] > '9') return false;
+  for (std::size_t i = desde; i < s.size(); ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool numeros_tras_espacio(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t fin = std::min(s.find(' ', i + 1), s.size());
+    if (s[i] != ' ' || !numero(s.substr(0, fin), i + 1)) return false;
+    i = fin;
+  }
+  return true;
+}
+
+int radio_informado(const std::string& s) {
+  const std::string prefijo = "radio= ";
+  if (s.compare(0, prefijo.size(), prefijo) != 0 || !numero(s, prefijo.size())) return -1;
+  return std::stoi(s.substr(prefijo.size()));
 }
 
 mv::simulado::Guion guion(long segundos, std::vector<long> despues_de_la_tarjeta) {

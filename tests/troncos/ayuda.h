@@ -28,6 +28,11 @@ std::vector<Punto> encendidos();
 // Whether the text stands somewhere on the console's 8 x 16 grid, exactly as printf draws it.
 bool muestra_texto(const Foto& f, const std::string& s);
 
+// " 27 36 41": each number after one space, nothing else.
+bool numeros_tras_espacio(const std::string& s);
+// "radio= 74" and nothing else: the number, or -1.
+int radio_informado(const std::string& s);
+
 // A script: the card's key at once, then each key after that many passes.
 mv::simulado::Guion guion(long segundos, std::vector<long> despues_de_la_tarjeta);
 

@@ -2,8 +2,8 @@
 // seconds and starts a new trunk from a lone seed with the radius back at 20.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,7 +112,7 @@ TEST(Morvela4, CadaRadioImpresoSigueAlAnterior) {
   ASSERT_EQ(o.reinicios.size(), static_cast<std::size_t>(REINICIOS));
   const std::string todo = texto_tras_tarjeta(mv::morvela4, r);
   // One space before each number, nothing else: no line break, no other text.
-  EXPECT_TRUE(std::regex_match(todo, std::regex("( [1-9][0-9]*)*"))) << "«" << todo << "»";
+  EXPECT_TRUE(numeros_tras_espacio(todo)) << "«" << todo << "»";
 
   // Where each trunk's text ends: a run that stops right after the restart has printed it all.
   std::vector<std::string> troncos;

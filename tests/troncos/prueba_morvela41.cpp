@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,9 +72,7 @@ TEST(Morvela41, LaPausaTomaLaTeclaYLaSimulacionSigue) {
   EXPECT_EQ(r.ms, 5100);
 
   const std::string t = texto_tras_tarjeta(mv::morvela41, r);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(t, m, std::regex("radio= ([0-9]+)"))) << "«" << t << "»";
-  EXPECT_GT(std::stoi(m[1]), RADIO_INICIAL) << "el radio había crecido";
+  EXPECT_GT(radio_informado(t), RADIO_INICIAL) << "«" << t << "»: el radio había crecido";
   // Still on the screen while the pause waits, up to the clear.
   EXPECT_TRUE(muestra_texto(pantalla, t));
 }

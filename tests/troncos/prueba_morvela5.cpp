@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -188,7 +187,7 @@ TEST(Morvela5, LaFaseDeBrilloEsSiempreLaMismaYAcabaEnUnReinicio) {
 
     // The radius text, then 1350 Hz for 100 ms and a second's wait before the clear.
     const std::string t = texto_tras_tarjeta(mv::morvela5, v.r);
-    EXPECT_TRUE(std::regex_match(t, std::regex("radio= [0-9]+"))) << "«" << t << "»";
+    EXPECT_GE(radio_informado(t), 28) << "«" << t << "»";
     EXPECT_TRUE(muestra_texto(v.pantalla_reinicio, t));
     ASSERT_EQ(v.r.sonidos.size(), 2u);
     EXPECT_EQ(v.r.sonidos[0].ms, 0);
@@ -234,7 +233,7 @@ TEST(Morvela5, UnaTeclaDuranteLaFaseTerminaElProgramaTrasElReinicio) {
   EXPECT_EQ(r.sonidos[0].hz, 1350);
   EXPECT_EQ(r.ms, 1100);
   const std::string t = texto_tras_tarjeta(mv::morvela5, r);
-  EXPECT_TRUE(std::regex_match(t, std::regex("radio= [0-9]+"))) << "«" << t << "»";
+  EXPECT_GE(radio_informado(t), 28) << "«" << t << "»";
 }
 
 // Seed 1032 takes the radius to 240 at pass 11584605 and on to 255 and beyond, where the walker
