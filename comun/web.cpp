@@ -43,9 +43,14 @@ EM_JS(void, pintar_js, (const std::uint32_t* p), {
 });
 
 // A zero-delay turn of the event loop: a message, unlike setTimeout(0), is not held back
-// to 4 ms when the page yields over and over.
+// to 4 ms when the page yields over and over. A hidden page waits on a timer instead, which
+// the browser slows down, so a run in a background tab all but rests.
 EM_ASYNC_JS(void, ceder_js, (), {
   await new Promise(function(listo) {
+    if (document.hidden) {
+      setTimeout(listo, 100);
+      return;
+    }
     var canal = new MessageChannel();
     canal.port1.onmessage = function() {
       listo();

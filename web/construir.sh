@@ -67,5 +67,6 @@ echo "construir.sh: edición web lista en $dist" >&2
 if [ "$servir" = 1 ]; then
   puerto="${MORVELA_PUERTO:-8000}"
   echo "Edición web en http://127.0.0.1:$puerto/ (Ctrl+C para terminar)"
-  exec python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$dist"
+  # Its own banner is in English; the line above says the same.
+  exec python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$dist" >/dev/null
 fi

@@ -59,6 +59,7 @@ export async function abrirNavegador() {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      "--disable-dev-shm-usage",
     ],
   });
 }

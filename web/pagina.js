@@ -22,7 +22,7 @@
 
   // The largest whole-number scale that fits; below 1 the picture can only shrink smoothly.
   function ajustar() {
-    var alto = window.innerHeight - 40;
+    var alto = window.innerHeight - 48;  // the note under the picture
     var f = Math.min(window.innerWidth / 640, alto / 480);
     var escala = f >= 1 ? Math.floor(f) : f;
     lienzo.style.width = 640 * escala + "px";

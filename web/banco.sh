@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Banco de la edición web: pasos por segundo de morvela3 en Chromium sin pantalla, junto a la
+# cifra nativa sin pantalla para los mismos pasos.
+#   web/banco.sh [SEGUNDOS]   (5 si no se indica)
+set -euo pipefail
+web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+raiz="$(dirname "$web")"
+obra="$raiz/build-web"
+cd "$web"
+./construir.sh
+npm ci --no-audit --no-fund --loglevel=error >/dev/null
+# Built as the native Release build is (-O3 -DNDEBUG), from the same sources.
+fuentes=("$raiz"/comun/{pantalla,marco,caminante,simulado}.cpp "$obra/fuente.cpp")
+for p in "$raiz"/programs/*/; do
+  n="$(basename "$p")"
+  [ -f "$p/$n.cpp" ] && fuentes+=("$p/$n.cpp")
+done
+g++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" \
+  "$web/banco_nativo.cpp" "${fuentes[@]}" -o "$obra/banco_nativo"
+exec node banco.mjs "$obra/banco_nativo" "${1:-5}"
