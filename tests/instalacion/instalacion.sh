@@ -38,7 +38,7 @@ esperados=()
 for p in "${programas[@]}"; do
   esperados+=("usr/bin/$p" "usr/share/man/man6/$p.6.gz" "usr/share/applications/$p.desktop")
 done
-esperados+=(usr/bin/morvelafoto usr/share/man/man1/morvelafoto.1.gz)
+esperados+=(usr/bin/morvelafoto usr/share/man/man1/morvelafoto.1.gz usr/share/doc/morvela/changelog.gz)
 for n in "${tamanos[@]}"; do
   esperados+=("usr/share/icons/hicolor/${n}x${n}/apps/morvela.png")
 done
@@ -156,6 +156,9 @@ campo() { dpkg-deb -f "$deb" "$1"; }
 grep -q 'libsdl2' <<<"$(campo Depends)" || falla "Depends no se calculó de los binarios: «$(campo Depends)»"
 grep -q 'libc6' <<<"$(campo Depends)" || falla "Depends sin libc6: «$(campo Depends)»"
 grep -q 'agregación' <<<"$(campo Description)" || falla "Description no está en español: $(campo Description)"
+# The long description: every line one space in (two would show it verbatim, unwrapped).
+mal="$(campo Description | tail -n +2 | grep -v '^ [^ ]')"
+[ -z "$mal" ] && [ "$(campo Description | wc -l)" -gt 2 ] || falla "Description mal sangrada: «$mal»"
 # The archive names its file the Debian way: package_version_architecture.deb.
 [ "$(basename "$deb")" = "morvela_$(campo Version)_$(campo Architecture).deb" ] ||
   falla "nombre del paquete: $(basename "$deb")"
