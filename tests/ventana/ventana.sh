@@ -52,16 +52,18 @@ pantalla_propia() {
   export DISPLAY=":$(head -n1 "$tmp/pantalla")"
 }
 
-# Generator seeds (the programs seed from the clock) chosen with the headless backend so
-# that nothing slow happens during a test: morvela4's first restart comes after ~37 million
-# passes, morvela41's first pause after ~260 million, morvela5's first restart after more
-# than 200 million. The "_pronto" seeds make the first restart or pause come at once.
+# MORVELA_RELOJ sets the clock the programs seed from. Values chosen with the headless
+# backend so that nothing slow happens during a test. The programs that seed after their card
+# may get the next second instead, so each value and the one after it both qualify:
+# morvela4's first restart comes after at least 20 million passes, morvela41's first pause
+# after 180 million, morvela5's first restart after more than 200 million. With "pronto" the
+# first restart or pause comes almost at once instead.
 reloj() {
   case "$nombre:$1" in
-    morvela4:pronto) echo 10 ;;    # restart after ~170 thousand passes
-    morvela41:pronto) echo 115 ;;  # pause after ~14 thousand passes
-    morvela4:*) echo 2668 ;;
-    morvela41:*) echo 1187 ;;
+    morvela4:pronto) echo 2656 ;;  # restart within 19 thousand passes
+    morvela41:pronto) echo 17271 ;;  # pause within 750 thousand passes, the next one late
+    morvela4:*) echo 8003 ;;
+    morvela41:*) echo 801 ;;
     morvela5:*) echo 90 ;;
     *) echo 1999 ;;
   esac
@@ -235,15 +237,16 @@ case "$caso" in
     # morvela41's pause: after the beep and the wait, the radius over the picture and a key
     # awaited; that key resumes the walk, the next one ends it.
     hasta_el_paseo pronto
-    # The trunk stays well inside this box so early; the text lands outside it.
-    radio_visible() {
+    # The walk stands still through the beep and the wait, so the text is all that changes.
+    sleep 1
+    foto quieto
+    radio_escrito() {
       foto pausa
-      [ "$("$VENTANAX" fuera "$tmp/pausa.ppm" 220 140 200 200)" -ge 60 ]
+      read -r n alto < <("$VENTANAX" distintos "$tmp/quieto.ppm" "$tmp/pausa.ppm")
+      [ "$n" -ge 60 ]
     }
-    foto paseo
-    [ "$("$VENTANAX" fuera "$tmp/paseo.ppm" 220 140 200 200)" -lt 60 ] ||
-      falla "hay puntos blancos fuera del tronco antes de la pausa"
-    esperar 9 "aparece el texto del radio" radio_visible
+    esperar 9 "aparece el texto del radio" radio_escrito
+    [ "$alto" -le 16 ] || falla "cambió una franja de $alto filas, no una línea de texto"
     tecla a
     sleep 0.5
     vivo || falla "la tecla de la pausa terminó el programa"

@@ -170,6 +170,8 @@ int uso() {
       "     ventanax dibujo ARCHIVO X Y AN AL   puntos distintos del fondo en el rectángulo\n"
       "     ventanax quedan ANTES DESPUES X Y AN AL  %% de los puntos blancos de ANTES en el "
       "rectángulo que siguen blancos\n"
+      "     ventanax distintos A B              puntos que difieren y alto de la franja que "
+      "ocupan\n"
       "     ventanax paleta ANTES DESPUES       comprueba un cambio de paleta sin redibujo\n"
       "                                         (0: sí; 4: ningún color cambió; 1: otra cosa)\n",
       stderr);
@@ -291,6 +293,20 @@ int main(int argc, char** argv) {
           quedan += blanco(b.at(i, j));
         }
     std::printf("%ld\n", antes ? quedan * 100 / antes : 0);
+    return 0;
+  }
+  if (orden == "distintos" && argc == 4) {
+    const Imagen a = leer(argv[2]), b = leer(argv[3]);
+    long n = 0;
+    int arriba = ALTO, abajo = -1;
+    for (int y = 0; y < ALTO; ++y)
+      for (int x = 0; x < ANCHO; ++x)
+        if (a.at(x, y) != b.at(x, y)) {
+          ++n;
+          arriba = std::min(arriba, y);
+          abajo = std::max(abajo, y);
+        }
+    std::printf("%ld %d\n", n, n ? abajo - arriba + 1 : 0);
     return 0;
   }
   if (orden == "paleta" && argc == 4) return paleta(leer(argv[2]), leer(argv[3]));
