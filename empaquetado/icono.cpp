@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string carpeta = argv[1];
-  // This morvela5 run has grown a well-branched trunk with rings of two colours round it,
-  // still under the first palette.
+  // This morvela5 run has grown a blue trunk ringed in green and cyan, still under the
+  // first palette: bright enough to read at 16 pixels.
   const char* nombre = argc == 5 ? argv[2] : "morvela5";
   mv::simulado::Guion guion;
   guion.segundos = argc == 5 ? std::atol(argv[3]) : 1999;
