@@ -116,18 +116,17 @@ void ayuda() {
 
 long numero(const char* opcion, const char* texto, long minimo, long maximo) {
   const std::string_view t(texto);
-  bool ok = !t.empty() && t.size() <= 13;
-  long v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') {
-      ok = false;
-      break;
-    }
-    v = v * 10 + (c - '0');
-  }
+  bool ok = !t.empty();
+  for (char c : t) ok = ok && c >= '0' && c <= '9';
   if (!ok)
     throw Invalido{std::string("el valor de ") + opcion + " no es un número entero: «" + texto +
                    "»"};
+  // Past 13 significant digits every value is out of range, so the sum cannot overflow.
+  std::string_view d = t;
+  while (d.size() > 1 && d[0] == '0') d.remove_prefix(1);
+  long v = d.size() > 13 ? maximo + 1 : 0;
+  if (d.size() <= 13)
+    for (char c : d) v = v * 10 + (c - '0');
   if (v < minimo || v > maximo)
     throw Invalido{std::string("el valor de ") + opcion + " debe ir de " + std::to_string(minimo) +
                    " a " + std::to_string(maximo) + ": «" + texto + "»"};

@@ -1,7 +1,9 @@
 // morvelafoto driven as a user drives it: real runs of the programs, files read back with
 // libpng and giflib.
 #include <dirent.h>
+#ifdef FOTO_GIF
 #include <gif_lib.h>
+#endif
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pty.h>
@@ -149,16 +151,12 @@ struct Imagen {
   }
 };
 
-Imagen leer_png(const std::string& ruta) {
-  Imagen im;
-  std::FILE* f = std::fopen(ruta.c_str(), "rb");
-  if (!f) return im;
+bool leer_png(std::FILE* f, Imagen& im) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return Imagen{};
+    return false;
   }
   png_init_io(png, f);
   png_read_info(png, info);
@@ -174,10 +172,19 @@ Imagen leer_png(const std::string& ruta) {
   for (int y = 0; y < im.alto; ++y)
     png_read_row(png, &im.indices[static_cast<std::size_t>(y) * im.ancho], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+Imagen leer_png(const std::string& ruta) {
+  Imagen im;
+  std::FILE* f = std::fopen(ruta.c_str(), "rb");
+  if (!f) return im;
+  if (!leer_png(f, im)) im = Imagen{};
   std::fclose(f);
   return im;
 }
 
+#ifdef FOTO_GIF
 // Every frame as shown: each one painted over the last.
 struct Animacion {
   bool ok = false;
@@ -231,6 +238,8 @@ Animacion leer_gif(const std::string& ruta) {
   return a;
 }
 
+#endif
+
 long distintos(const Imagen& a, const Imagen& b) {
   long n = 0;
   for (std::size_t i = 0; i < a.indices.size(); ++i) n += a.indices[i] != b.indices[i];
@@ -252,8 +261,13 @@ TEST(Morvelafoto, MismosArgumentosMismosBytes) {
     std::vector<std::string> args;
   };
   for (const Caso& c : {Caso{{"morvela41", "-r", "11", "-p", "1500000", "--reinicios", "."}},
+#ifdef FOTO_GIF
                         Caso{{"morvela5", "-r", "1234", "-p", "2000000", "-e", "2", "--gif",
-                              "t.gif", "--cada", "50000"}}}) {
+                              "t.gif", "--cada", "50000"}}
+#else
+                        Caso{{"morvela5", "-r", "1234", "-p", "2000000", "-e", "2"}}
+#endif
+       }) {
     Carpeta a, b;
     const Salida sa = ejecutar(a.ruta, c.args), sb = ejecutar(b.ruta, c.args);
     ASSERT_EQ(sa.estado, 0) << sa.err;
@@ -347,6 +361,9 @@ TEST(Morvelafoto, LosBorradosDeLaPortadaNoSonReinicios) {
 }
 
 TEST(Morvelafoto, ElGifSeDecodificaCuadroACuadro) {
+#ifndef FOTO_GIF
+  GTEST_SKIP() << "sin giflib (libgif-dev)";
+#else
   struct Caso {
     const char* programa;
     long pasos, cada;
@@ -385,6 +402,7 @@ TEST(Morvelafoto, ElGifSeDecodificaCuadroACuadro) {
       EXPECT_EQ(a.locales, 0) << c.programa;
     }
   }
+#endif
 }
 
 TEST(Morvelafoto, GaleriaEnOrdenYIgualQueCadaCorrida) {
