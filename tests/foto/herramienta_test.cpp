@@ -259,13 +259,15 @@ TEST(Morvelafoto, MismosArgumentosMismosBytes) {
   // morvela41 restarts within these passes; morvela5 changes its palette many times.
   struct Caso {
     std::vector<std::string> args;
+    std::size_t archivos;
   };
-  for (const Caso& c : {Caso{{"morvela41", "-r", "11", "-p", "1500000", "--reinicios", "."}},
+  for (const Caso& c : {Caso{{"morvela41", "-r", "11", "-p", "1500000", "--reinicios", "."}, 2},
 #ifdef FOTO_GIF
                         Caso{{"morvela5", "-r", "1234", "-p", "2000000", "-e", "2", "--gif",
-                              "t.gif", "--cada", "50000"}}
+                              "t.gif", "--cada", "50000"},
+                             2}
 #else
-                        Caso{{"morvela5", "-r", "1234", "-p", "2000000", "-e", "2"}}
+                        Caso{{"morvela5", "-r", "1234", "-p", "2000000", "-e", "2"}, 1}
 #endif
        }) {
     Carpeta a, b;
@@ -274,7 +276,7 @@ TEST(Morvelafoto, MismosArgumentosMismosBytes) {
     EXPECT_EQ(sa.out, sb.out);
     const auto lista = archivos(a.ruta);
     EXPECT_EQ(lista, archivos(b.ruta));
-    EXPECT_GE(lista.size(), 2u) << c.args[0];
+    EXPECT_EQ(lista.size(), c.archivos) << c.args[0];
     for (const auto& f : lista) {
       const std::string x = contenido(a / f);
       EXPECT_FALSE(x.empty()) << f;
