@@ -1,0 +1,139 @@
+// The walker's pieces: the neighbour draw, the step, the launch circle and the box.
+#include "caminante.h"
+
+#include <set>
+
+#include "apoyo.h"
+
+using namespace prueba;
+
+TEST(Vecino, UnoDeLosOchoVecinosNuncaElPropio) {
+  const int posiciones[][2] = {{100, 100}, {0, 0}, {639, 479}, {-5, 3}, {32767, -32768}};
+  for (const auto& p : posiciones) {
+    std::set<std::array<int, 2>> vistos;
+    for (int v = 0; v < 32768; v += 7) {
+      antes_de_valor(v);
+      std::int16_t x1, y1;
+      mv::vecino(p[0], p[1], x1, y1);
+      // Differences taken in 16 bits: the walker's coordinates wrap around.
+      const int dx = static_cast<std::int16_t>(x1 - p[0]);
+      const int dy = static_cast<std::int16_t>(y1 - p[1]);
+      ASSERT_TRUE(dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) << dx << "," << dy;
+      ASSERT_FALSE(dx == 0 && dy == 0) << p[0] << "," << p[1] << " valor " << v;
+      vistos.insert({dx, dy});
+      // The column is drawn first: the first value alone fixes it when it says -1 or +1.
+      if (v < 10923) {
+        ASSERT_EQ(dx, 1) << v;
+      }
+      if (v >= 21846) {
+        ASSERT_EQ(dx, -1) << v;
+      }
+    }
+    EXPECT_EQ(vistos.size(), 8u) << p[0] << "," << p[1];
+  }
+  bool menos_uno = false;
+  for (int v = 21846; v < 32768 && !menos_uno; ++v) {
+    antes_de_valor(v);
+    std::int16_t x1, y1;
+    mv::vecino(0, 0, x1, y1);
+    menos_uno = x1 == -1 && y1 == -1;
+  }
+  EXPECT_TRUE(menos_uno);
+}
+
+// Lights the walker and, around it, either only its next candidate or every neighbour but it.
+TEST(Avanza, MoverOPegarseSegunElCandidato) {
+  for (bool candidato_ocupado : {true, false}) {
+    for (int v = 0; v < 32768; v += 997) {
+      mv::setgraphmode(mv::getgraphmode());
+      const std::int16_t x0 = 200, y0 = 150;
+      antes_de_valor(v);
+      std::int16_t cx, cy;
+      mv::vecino(x0, y0, cx, cy);
+      mv::putpixel(x0, y0, 15);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const bool es_candidato = x0 + dx == cx && y0 + dy == cy;
+          if ((dx || dy) && es_candidato == candidato_ocupado) mv::putpixel(x0 + dx, y0 + dy, 7);
+        }
+      const Foto antes = foto();
+      antes_de_valor(v);
+      std::int16_t x = x0, y = y0, x1, y1;
+      const mv::Avance a = mv::avanza(x, y, x1, y1);
+      EXPECT_EQ(x1, cx);
+      EXPECT_EQ(y1, cy);
+      if (candidato_ocupado) {
+        EXPECT_EQ(a, mv::PEGADO) << v;
+        EXPECT_EQ(x, x0);
+        EXPECT_EQ(y, y0);
+        EXPECT_EQ(foto(), antes) << v;
+      } else {
+        EXPECT_EQ(a, mv::MOVIDO) << v;
+        EXPECT_EQ(x, cx);
+        EXPECT_EQ(y, cy);
+        EXPECT_EQ(mv::getpixel(x0, y0), 0);  // erased
+        EXPECT_EQ(mv::getpixel(cx, cy), 0);  // not drawn
+        EXPECT_EQ(encendidos(foto()), 7);    // the other neighbours untouched
+      }
+    }
+  }
+}
+
+TEST(Avanza, SoloSuPropioPixelEncendidoSiempreSeMueve) {
+  mv::setgraphmode(mv::getgraphmode());
+  std::int16_t x = 0, y = 0, x1, y1;
+  mv::putpixel(0, 0, 15);
+  // Its own pixel is never its candidate, and outside the screen reads 0.
+  mv::srand(4321);
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(mv::avanza(x, y, x1, y1), mv::MOVIDO) << i;
+  EXPECT_EQ(encendidos(foto()), 0);
+}
+
+TEST(Lanzacirc, PuntosDeLanzamiento) {
+  struct Caso {
+    double k;
+    int an, x, y;
+  };
+  const Caso casos[] = {
+      {mv::GRADOS, 0, 289, 239},         {mv::GRADOS, 45, 297, 217},
+      {mv::GRADOS, 90, 318, 209},        {mv::GRADOS, 180, 348, 238},
+      {mv::GRADOS, 270, 319, 268},       {mv::GRADOS_CORTO, 90, 319, 209},
+      {mv::GRADOS_CORTO, 180, 348, 239}, {mv::GRADOS_CORTO, 270, 318, 268},
+  };
+  EXPECT_EQ(mv::GRADOS, 57.29578);
+  EXPECT_EQ(mv::GRADOS_CORTO, 57.295);
+  for (const Caso& c : casos) {
+    // A generator value whose azar(360) is the angle wanted.
+    int valor = -1;
+    for (int v = 0; v < 32768 && valor < 0; ++v) {
+      antes_de_valor(v);
+      if (mv::azar(360) == c.an) valor = v;
+    }
+    ASSERT_GE(valor, 0);
+    antes_de_valor(valor);
+    mv::rand();
+    const int despues = mv::rand();
+    antes_de_valor(valor);
+    std::int16_t x, y, an;
+    mv::lanzacirc(x, y, an, 319, 239, 30, c.k);
+    EXPECT_EQ(an, c.an);
+    EXPECT_EQ(x, c.x) << "K " << c.k << " an " << c.an;
+    EXPECT_EQ(y, c.y) << "K " << c.k << " an " << c.an;
+    EXPECT_EQ(mv::rand(), despues) << "una sola tirada";
+  }
+}
+
+TEST(Fueracaja, ElBordeEstaDentro) {
+  struct Caso {
+    int x, y;
+    bool fuera;
+  };
+  const Caso casos[] = {
+      {289, 239, false}, {349, 239, false}, {288, 239, true},   {350, 239, true},
+      {319, 209, false}, {319, 269, false}, {319, 208, true},   {319, 270, true},
+      {289, 209, false}, {349, 269, false}, {288, 209, true},   {349, 270, true},
+      {319, 239, false}, {-1, 0, true},     {32767, 239, true}, {-32768, 239, true},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(mv::fueracaja(c.x, c.y, 319, 239, 30), c.fuera) << c.x << "," << c.y;
+}
