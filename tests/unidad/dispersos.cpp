@@ -233,8 +233,9 @@ TEST(Morvela1, NadaSePegaAntesDelPrimerSalto) {
   EXPECT_GT(total, 8 * 1500);
 }
 
-// morvela2's seed: one pixel in columns 50..108 and rows 50..68. After the first pass it is the
-// one pixel lit both before and after (the walker has moved, or stuck beside it and come back).
+// morvela2's seed: one pixel in columns 50..108 and rows 50..68. It is the one pixel lit both
+// before and after the first pass; runs where the walker stuck at once or sat on the seed are
+// left out.
 TEST(Morvela2, LaSemillaEnSuRango) {
   int menx = 1000, mayx = -1, meny = 1000, mayy = -1, vistas = 0;
   for (long s = 0; s < 1000; ++s) {
