@@ -59,15 +59,20 @@ bool celda(const Foto& f, int col, int fila, unsigned char c) {
 
 }  // namespace
 
+constexpr int COLUMNAS = mv::ANCHO / 8, FILAS = mv::ALTO / 16;
+
+bool muestra_texto_en(const Foto& f, const std::string& s, int col, int fila) {
+  if (col < 0 || fila < 0 || fila >= FILAS || col + static_cast<int>(s.size()) > COLUMNAS)
+    return false;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!celda(f, col + static_cast<int>(i), fila, static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
 bool muestra_texto(const Foto& f, const std::string& s) {
-  constexpr int columnas = mv::ANCHO / 8, filas = mv::ALTO / 16;
-  for (int fila = 0; fila < filas; ++fila)
-    for (int col = 0; col + static_cast<int>(s.size()) <= columnas; ++col) {
-      bool igual = true;
-      for (std::size_t i = 0; igual && i < s.size(); ++i)
-        igual = celda(f, col + static_cast<int>(i), fila, static_cast<unsigned char>(s[i]));
-      if (igual) return true;
-    }
+  for (int fila = 0; fila < FILAS; ++fila)
+    for (int col = 0; col < COLUMNAS; ++col)
+      if (muestra_texto_en(f, s, col, fila)) return true;
   return false;
 }
 

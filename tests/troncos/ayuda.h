@@ -27,6 +27,8 @@ std::vector<Punto> encendidos();
 
 // Whether the text stands somewhere on the console's 8 x 16 grid, exactly as printf draws it.
 bool muestra_texto(const Foto& f, const std::string& s);
+// The same, starting at that column and row of the grid.
+bool muestra_texto_en(const Foto& f, const std::string& s, int col, int fila);
 
 // " 27 36 41": each number after one space, nothing else.
 bool numeros_tras_espacio(const std::string& s);

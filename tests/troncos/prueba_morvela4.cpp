@@ -122,9 +122,10 @@ TEST(Morvela4, CadaRadioImpresoSigueAlAnterior) {
     const std::size_t hasta = texto_tras_tarjeta(mv::morvela4, correr(otro, q.pasada)).size();
     ASSERT_LE(desde, hasta);
     troncos.push_back(todo.substr(desde, hasta - desde));
-    // The trunk's numbers are still on the screen when the restart wipes it.
+    // The trunk's numbers are still on the screen when the restart wipes it, from the top-left
+    // corner, where the clear before the first trunk and each restart's clear put the text.
     if (hasta > desde) {
-      EXPECT_TRUE(muestra_texto(q.pantalla, troncos.back())) << troncos.back();
+      EXPECT_TRUE(muestra_texto_en(q.pantalla, troncos.back(), 0, 0)) << troncos.back();
     }
     desde = hasta;
   }

@@ -124,6 +124,8 @@ struct VistaDelBrillo {
   long segundos_reinicio = -1;
   int siguiente_sorteo = -1;  // what the generator gives right after the restart
   bool solo_semilla_tras = false;
+  std::vector<Punto> nuevo_tronco;  // one pass after the restart
+  int color_nuevo = -1;             // of its walker
   mv::simulado::Resultado r;
 };
 
@@ -133,7 +135,7 @@ VistaDelBrillo mirar_brillo(const Brillo& b) {
   long ultimo = 0;
   std::uint64_t e_prev = 0;
   Paleta p_prev{};
-  mv::simulado::Guion g = guion(b.segundos, {b.pasada + 2});
+  mv::simulado::Guion g = guion(b.segundos, {b.pasada + 3});
   g.al_sondear = [&](long k) {
     const std::uint64_t e = mv::plataforma::escrituras_dac();
     const Paleta p = paleta();
@@ -150,6 +152,11 @@ VistaDelBrillo mirar_brillo(const Brillo& b) {
       const std::vector<Punto> l = encendidos();
       v.solo_semilla_tras = l.size() == 1 && es_centro(l[0].x, l[0].y);
     }
+    if (v.reinicio > 0 && k == v.reinicio + 2) {
+      v.nuevo_tronco = encendidos();
+      for (const Punto& q : v.nuevo_tronco)
+        if (!es_centro(q.x, q.y)) v.color_nuevo = mv::getpixel(q.x, q.y);
+    }
     e_prev = e;
     p_prev = p;
     ultimo = k;
@@ -160,7 +167,7 @@ VistaDelBrillo mirar_brillo(const Brillo& b) {
     v.escrituras_reinicio = mv::plataforma::escrituras_dac();
     v.pantalla_reinicio = foto();
     v.segundos_reinicio = mv::time(nullptr) - b.segundos;
-    v.siguiente_sorteo = mv::rand();  // shifts what follows; the run ends one pass later
+    v.siguiente_sorteo = mv::rand();  // shifts what follows, but not the circle
   };
   v.r = mv::simulado::correr(mv::morvela5, g);
   EXPECT_EQ(borrados, 4) << "un solo reinicio";
@@ -184,6 +191,13 @@ TEST(Morvela5, LaFaseDeBrilloEsSiempreLaMismaYAcabaEnUnReinicio) {
     EXPECT_EQ(v.escrituras_tras, v.escrituras_fin);
     EXPECT_EQ(v.pal_tras, v.pal_fin);
     EXPECT_TRUE(v.solo_semilla_tras);
+    // Its first walker comes from the circle of radius 30, in colour 2.
+    ASSERT_EQ(v.nuevo_tronco.size(), 2u);
+    const Punto c =
+        es_centro(v.nuevo_tronco[0].x, v.nuevo_tronco[0].y) ? v.nuevo_tronco[1] : v.nuevo_tronco[0];
+    EXPECT_NEAR(dist(c.x, c.y), 30, 1.415);
+    EXPECT_LE(dist_caja(c.x, c.y), 30);
+    EXPECT_EQ(v.color_nuevo, 2);
 
     // The radius text, then 1350 Hz for 100 ms and a second's wait before the clear.
     const std::string t = texto_tras_tarjeta(mv::morvela5, v.r);
@@ -202,7 +216,13 @@ TEST(Morvela5, LaFaseDeBrilloEsSiempreLaMismaYAcabaEnUnReinicio) {
     mv::srand(static_cast<std::uint16_t>(b.segundos));
     for (long i = 0; i < b.sorteos; ++i) mv::rand();
     ASSERT_EQ(mv::azar(16000), 27) << "la semilla no lleva a la entrada";
-    for (int i = 1; i < SORTEOS_DEL_BRILLO; ++i) mv::rand();
+    ASSERT_EQ(mv::azar(15), 7);
+    // The levels of the change are drawn blue, green, red for each colour in turn.
+    Paleta esperada;
+    for (auto& c : esperada)
+      for (int k = 2; k >= 0; --k) c[k] = static_cast<std::uint8_t>(mv::azar(63));
+    EXPECT_EQ(v.pal_fin, esperada);
+    for (int i = 2 + 48; i < SORTEOS_DEL_BRILLO; ++i) mv::rand();
     EXPECT_EQ(v.siguiente_sorteo, mv::rand());
 
     paletas.push_back(v.pal_fin);
