@@ -13,10 +13,13 @@
 //    each character cell written whole, as the video BIOS did; its pixels are lit like any
 //    other, so walkers can stick to them.
 //  - initgraph and setgraphmode put the text position at the top-left corner; cleardevice
-//    leaves it where it was. A line feed past the last row goes back to the top row rather
-//    than scrolling, because scrolling would move the picture itself.
+//    leaves it where it was. A full line goes on at the start of the next one, so a "\n"
+//    right after 80 characters leaves a blank line, as on the old console. A line feed past
+//    the last row goes back to the top row rather than scrolling, because scrolling would
+//    move the picture itself.
 //  - Colour c is shown through DAC register attr[c] of the standard VGA mapping; the DAC is
-//    reached through outportb on ports 0x3C8 (write index) and 0x3C9 (data).
+//    reached through outportb on ports 0x3C8 (write index) and 0x3C9 (data); a register
+//    takes its three levels together, after the third.
 #pragma once
 
 #include <atomic>

@@ -20,6 +20,7 @@ std::atomic<std::uint8_t> dac[256][3];
 std::atomic<std::uint64_t> ndac{0};
 int dac_indice = 0;
 int dac_componente = 0;
+std::uint8_t dac_nivel[3];
 
 constexpr int COLUMNAS = ANCHO / 8;
 constexpr int FILAS = ALTO / 16;
@@ -81,9 +82,10 @@ void outportb(int puerto, int valor) {
     dac_indice = valor & 0xFF;
     dac_componente = 0;
   } else if (puerto == 0x3C9) {
-    dac[dac_indice][dac_componente].store(static_cast<std::uint8_t>(valor & 63),
-                                          std::memory_order_relaxed);
+    // Like the real DAC, the three levels are latched and land together.
+    dac_nivel[dac_componente] = static_cast<std::uint8_t>(valor & 63);
     if (++dac_componente == 3) {
+      for (int k = 0; k < 3; ++k) dac[dac_indice][k].store(dac_nivel[k], std::memory_order_relaxed);
       dac_componente = 0;
       dac_indice = (dac_indice + 1) & 0xFF;
       ndac.fetch_add(1, std::memory_order_release);
