@@ -1,0 +1,88 @@
+// Headless passes per second of one program, and its peak memory. With --repetir, replays
+// exactly N passes instead and says how much of them the program spent in its own waits,
+// so that a window run of N passes can be measured on simulation time alone.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "programas.h"
+#include "simulado.h"
+
+namespace {
+
+int uso() {
+  std::fputs(
+      "uso: banco_simulado PROGRAMA [--segundos S] [--reloj R]\n"
+      "       pasos por segundo sin ventana (unos S segundos de pasadas, 2 si no se indica)\n"
+      "     banco_simulado PROGRAMA --repetir N [--reloj R]\n"
+      "       repite N pasadas y dice cuántos milisegundos esperó el programa en ellas\n",
+      stderr);
+  return 2;
+}
+
+mv::simulado::Resultado correr(const mv::Programa& p, long reloj, long pasadas) {
+  mv::simulado::Guion g;
+  g.segundos = reloj;
+  g.teclas = {0, pasadas};     // the card's key at once, the end after that many passes
+  g.responder_esperas = true;  // morvela41's pauses take a key at once
+  return mv::simulado::correr(p.principal, g);
+}
+
+long memoria_kib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return uso();
+  const mv::Programa* p = mv::buscar_programa(argv[1]);
+  if (!p) {
+    std::fprintf(stderr, "banco_simulado: programa desconocido: %s\n", argv[1]);
+    return 2;
+  }
+  double segundos = 2;
+  long reloj = 0, repetir = -1;
+  for (int i = 2; i < argc; ++i) {
+    if (i + 1 >= argc) return uso();
+    if (!std::strcmp(argv[i], "--segundos"))
+      segundos = std::atof(argv[++i]);
+    else if (!std::strcmp(argv[i], "--reloj"))
+      reloj = std::atol(argv[++i]);
+    else if (!std::strcmp(argv[i], "--repetir"))
+      repetir = std::atol(argv[++i]);
+    else
+      return uso();
+  }
+  if (repetir >= 0) {
+    const long ms = correr(*p, reloj, repetir).ms;
+    // Whether the very last pass waited: then a key pressed meanwhile waited with it.
+    const long antes = repetir > 0 ? correr(*p, reloj, repetir - 1).ms : 0;
+    std::printf("espera_ms=%ld espera_al_final=%d\n", ms, ms > antes ? 1 : 0);
+    return 0;
+  }
+  if (segundos <= 0) return uso();
+
+  using reloj_t = std::chrono::steady_clock;
+  long pasadas = 100000;
+  double s = 0;
+  mv::simulado::Resultado r;
+  // Grow the run until it lasts about as long as asked.
+  for (;;) {
+    const auto t0 = reloj_t::now();
+    r = correr(*p, reloj, pasadas);
+    s = std::chrono::duration<double>(reloj_t::now() - t0).count();
+    if (s >= segundos * 0.8 || pasadas > 4'000'000'000L) break;
+    const double factor = s > 0.01 ? segundos / s : 100;
+    pasadas = static_cast<long>(pasadas * std::min(factor * 1.05, 100.0));
+  }
+  std::printf("pasos=%ld segundos=%.3f pasos_s=%.0f espera_ms=%ld memoria_kib=%ld\n", r.sondeos, s,
+              r.sondeos / s, r.ms, memoria_kib());
+  return 0;
+}
