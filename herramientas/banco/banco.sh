@@ -71,11 +71,13 @@ echo
 printf "%-10s %13s %13s %6s %4s %9s %4s %9s %4s %9s %4s\n" programa "sin ventana" ventana \
   razón ok "tecla ms" ok "MiB vent" ok "MiB sin" ok
 notas=()
+declare -A sin_ventana
 for p in morvela0 morvela1 morvela2 morvela3 morvela4 morvela41 morvela5; do
   r="$(reloj "$p")"
   s="$("$sim" "$p" --reloj "$r" --segundos 2)"
   hs="$(valor pasos_s "$s")"
   hmem="$(valor memoria_kib "$s")"
+  sin_ventana[$p]="$hs"
   if [ ! -x "$ven" ]; then
     printf "%-10s %13.0f %13s %6s %4s %9s %4s %9s %4s %9s %4s\n" "$p" "$hs" - - - - - - - \
       "$(mib "$hmem")" "$(marca "$hmem < 16384")"
@@ -127,14 +129,22 @@ done
 [ -x "$ven" ] || notas+=("sin programas con ventana en esta construcción (MORVELA_VENTANA=OFF)")
 for n in "${notas[@]}"; do echo "  * $n"; done
 
-# The picture tool's own speed, for comparison, when it has been built.
+# The picture tool runs the same code headless; its own speed, beside the programs' figures.
 if [ -x "$foto" ]; then
   echo
-  if "$foto" --help 2>&1 | grep -q -- --banco; then
+  if "$foto" --help 2>&1 | grep -q -- --medir; then
     for p in morvela3 morvela5; do
-      echo "morvelafoto $p: $("$foto" --banco "$p" 2>&1 | tail -n1)"
+      n="$(awk -v v="${sin_ventana[$p]}" 'BEGIN { printf "%.0f", 2 * v }')"
+      m="$("$foto" "$p" --reloj="$(reloj "$p")" --pasos="$n" --sin-imagen --medir 2>&1 >/dev/null |
+        grep '^medida' || true)"
+      if [ -n "$m" ]; then
+        printf "morvelafoto %-10s %13.0f pasos/s (el programa sin ventana: %.0f)\n" "$p" \
+          "$(valor pasos_por_segundo "$m")" "${sin_ventana[$p]}"
+      else
+        echo "morvelafoto $p: no dio su medida; se omite"
+      fi
     done
   else
-    echo "morvelafoto no ofrece medida de pasos por segundo (--banco); se omite"
+    echo "morvelafoto no ofrece medida de pasos por segundo (--medir); se omite"
   fi
 fi
