@@ -30,8 +30,16 @@ struct Imagen {
   std::exit(2);
 }
 
+// Closed at exit, whichever way the command ends.
+Display* conexion = nullptr;
+void cerrar_conexion() {
+  if (conexion) XCloseDisplay(conexion);
+  conexion = nullptr;
+}
+
 Display* abrir() {
-  Display* d = XOpenDisplay(nullptr);
+  Display* d = conexion = XOpenDisplay(nullptr);
+  if (d) std::atexit(cerrar_conexion);
   if (!d) fallar("no se puede abrir la pantalla X");
   return d;
 }
