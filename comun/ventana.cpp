@@ -45,7 +45,6 @@ bool eco = false;            // standard output is not a terminal: the texts go 
 long desfase_reloj = 0;      // MORVELA_RELOJ: the clock starts at that second, for repeatable runs
 
 std::atomic<bool> programa_terminado{false};
-Uint32 evento_despertar = 0;
 
 // The speaker: a square wave whose frequency the program thread sets.
 std::atomic<int> frecuencia{0};
@@ -54,12 +53,6 @@ bool audio_probado = false;
 std::string aviso_audio;
 int muestras_s = 44100;
 double fase = 0;
-
-void despertar_ventana() {
-  SDL_Event e{};
-  e.type = evento_despertar;
-  SDL_PushEvent(&e);
-}
 
 void empujar_tecla(int codigo) {
   const unsigned e = escritas.load(std::memory_order_relaxed);
@@ -279,7 +272,6 @@ void entrar() {}
 
 void salir() {
   std::fflush(stdout);
-  despertar_ventana();
 }
 
 void antes_de_borrar() {}
@@ -339,8 +331,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   int estado = 0;
   {
     Presentador presentador(w);
-    evento_despertar = SDL_RegisterEvents(1);
-    if (!presentador.listo() || evento_despertar == static_cast<Uint32>(-1)) {
+    if (!presentador.listo()) {
       explicar_fallo("no se pudo preparar la imagen");
       SDL_DestroyWindow(w);
       SDL_Quit();
@@ -353,32 +344,28 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     std::size_t inyectadas = 0;
     std::thread hilo([&] {
       estado = programa();
+      SDL_TLSCleanup();  // SDL keeps per-thread error text; this thread ends here
       programa_terminado.store(true, std::memory_order_release);
-      despertar_ventana();
     });
 
+    // Events are polled every couple of milliseconds rather than waited for: SDL's waiting
+    // wakes itself by sending X events to its window, which can race with the window's own
+    // setup and end the process on an X error. Two milliseconds keep keys prompt.
     constexpr auto periodo = std::chrono::microseconds(16667);
+    constexpr auto sondeo = std::chrono::milliseconds(2);
     auto siguiente = inicio + periodo;
     while (!programa_terminado.load(std::memory_order_acquire)) {
-      auto ahora = reloj::now();
-      auto despertar = siguiente;
-      if (inyectadas < opciones.teclas_ms.size())
-        despertar =
-            std::min(despertar, inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas]));
-      const auto falta = std::chrono::duration_cast<std::chrono::milliseconds>(despertar - ahora);
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::clamp<long>(falta.count(), 0, 17)))) {
-        do {
-          if (e.type == SDL_QUIT ||
-              (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            pedir_fin();
-          } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
-            const SDL_Keycode k = e.key.keysym.sym;
-            empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
-          }
-        } while (SDL_PollEvent(&e));
+      while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+          pedir_fin();
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
+          const SDL_Keycode k = e.key.keysym.sym;
+          empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
+        }
       }
-      ahora = reloj::now();
+      auto ahora = reloj::now();
       while (inyectadas < opciones.teclas_ms.size() &&
              ahora >= inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas])) {
         empujar_tecla(13);
@@ -390,6 +377,11 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         siguiente += periodo;
         if (siguiente < ahora) siguiente = ahora + periodo;
       }
+      auto despertar = std::min(siguiente, reloj::now() + sondeo);
+      if (inyectadas < opciones.teclas_ms.size())
+        despertar =
+            std::min(despertar, inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas]));
+      std::this_thread::sleep_until(despertar);
     }
     hilo.join();
     if (opciones.latencia_ms)
