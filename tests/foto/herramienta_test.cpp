@@ -323,8 +323,11 @@ TEST(Morvelafoto, ReinicioMuestraElTroncoEntero) {
     const char* programa;
     const char* reloj;
     long hasta;
+    int fila_texto;  // the text row the restart's "radio= N" covers, whose cells are opaque
   };
-  for (const Caso& c : {Caso{"morvela4", "10", 300000}, Caso{"morvela41", "11", 1500000}}) {
+  // morvela5 restarts only after its rare shimmer; this clock reaches one at pass 1299122.
+  for (const Caso& c : {Caso{"morvela4", "10", 300000, -1}, Caso{"morvela41", "11", 1500000, -1},
+                        Caso{"morvela5", "15356", 1400000, 10}}) {
     Carpeta d;
     const long p = primer_reinicio(d.ruta, c.programa, c.reloj, c.hasta);
     ASSERT_GT(p, 1) << c.programa << ": no restart found";
@@ -344,7 +347,8 @@ TEST(Morvelafoto, ReinicioMuestraElTroncoEntero) {
     ASSERT_EQ(ir.indices.size(), 640u * 480u);
     long perdidos = 0;
     for (std::size_t i = 0; i < ia.indices.size(); ++i)
-      perdidos += ia.indices[i] != 0 && ir.indices[i] == 0;
+      perdidos += ia.indices[i] != 0 && ir.indices[i] == 0 &&
+                  static_cast<int>(i / 640 / 16) != c.fila_texto;
     EXPECT_LE(perdidos, 1) << c.programa;
     EXPECT_GE(ir.encendidos(), 300) << c.programa;
     // Right after, the screen holds the new seed and little else.
