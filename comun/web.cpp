@@ -4,7 +4,6 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 
 #include "grafico.h"
@@ -176,58 +175,6 @@ void texto_escrito(const char*, std::size_t) {}
 }  // namespace plataforma
 
 }  // namespace mv
-
-// The launch circle takes the cosine and sine in long double, and WebAssembly has no extended
-// format: the C library works them out in 128-bit software floating point, so slowly that the
-// trunk programs ran at a fifth of their speed. Their arguments are whole degrees over one of
-// two divisors, a few hundred values in all, so the build wraps cosl and sinl
-// (-Wl,--wrap=cosl,--wrap=sinl) and each value is worked out once, by the library itself.
-extern "C" long double __real_cosl(long double);
-extern "C" long double __real_sinl(long double);
-
-namespace {
-
-constexpr unsigned RECUERDOS = 4096;  // a power of two, well above the values seen
-
-struct Recuerdo {
-  long double x;
-  long double valor;
-  bool lleno;
-};
-
-Recuerdo cosenos[RECUERDOS];
-Recuerdo senos[RECUERDOS];
-
-// Open addressing on the argument's bits; a value that finds no room is simply recomputed.
-template <long double (*funcion)(long double)>
-long double recordar(Recuerdo* tabla, long double x) {
-  std::uint64_t b[2];
-  static_assert(sizeof b == sizeof x);
-  std::memcpy(b, &x, sizeof b);
-  std::uint64_t h = b[0] ^ b[1] * 0x9E3779B97F4A7C15u;
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9u;
-  h ^= h >> 32;
-  for (unsigned i = 0; i < 16; ++i) {
-    Recuerdo& r = tabla[(h + i) & (RECUERDOS - 1)];
-    if (!r.lleno) {
-      r = {x, funcion(x), true};
-      return r.valor;
-    }
-    if (std::memcmp(&r.x, &x, sizeof x) == 0) return r.valor;
-  }
-  return funcion(x);
-}
-
-}  // namespace
-
-extern "C" long double __wrap_cosl(long double x) {
-  return recordar<__real_cosl>(cosenos, x);
-}
-
-extern "C" long double __wrap_sinl(long double x) {
-  return recordar<__real_sinl>(senos, x);
-}
 
 // What the page calls.
 extern "C" {

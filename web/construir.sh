@@ -55,7 +55,6 @@ opciones=(
   -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0
-  -Wl,--wrap=cosl,--wrap=sinl
 )
 echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++" >&2
 # Built beside the sources first, so a failed build leaves the last good edition in place.
