@@ -15,7 +15,6 @@ const simulado::Guion* guion = nullptr;
 simulado::Resultado* res = nullptr;
 std::size_t siguiente = 0;  // next scripted keystroke
 long desde_tecla = 0;       // polls since the last keystroke was taken
-int tono = 0;
 
 bool agotado() {
   return siguiente >= guion->teclas.size();
@@ -43,12 +42,10 @@ int getch() {
 }
 
 void sound(int hz) {
-  tono = hz;
   res->sonidos.push_back({res->ms, hz});
 }
 
 void nosound() {
-  tono = 0;
   res->sonidos.push_back({res->ms, 0});
 }
 
@@ -85,7 +82,6 @@ Resultado correr(int (*programa)(), const Guion& g) {
   res = &r;
   siguiente = 0;
   desde_tecla = 0;
-  tono = 0;
   r.estado = programa();
   guion = nullptr;
   res = nullptr;
