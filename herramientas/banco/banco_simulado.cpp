@@ -1,4 +1,5 @@
-// Headless passes per second of one program, and its peak memory. With --repetir, replays
+// Headless passes per second of one program, and its peak memory. With --pasadas, times
+// exactly N passes, so two builds can be compared on the same run. With --repetir, replays
 // exactly N passes instead and says how much of them the program spent in its own waits,
 // so that a window run of N passes can be measured on simulation time alone.
 #include <sys/resource.h>
@@ -18,6 +19,8 @@ int uso() {
   std::fputs(
       "uso: banco_simulado PROGRAMA [--segundos S] [--reloj R]\n"
       "       pasos por segundo sin ventana (unos S segundos de pasadas, 2 si no se indica)\n"
+      "     banco_simulado PROGRAMA --pasadas N [--reloj R]\n"
+      "       pasos por segundo sin ventana en exactamente N pasadas\n"
       "     banco_simulado PROGRAMA --repetir N [--reloj R]\n"
       "       repite N pasadas y dice cuántos milisegundos esperó el programa en ellas\n",
       stderr);
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   double segundos = 2;
-  long reloj = 0, repetir = -1;
+  long reloj = 0, repetir = -1, pasadas_fijas = -1;
   for (int i = 2; i < argc; ++i) {
     if (i + 1 >= argc) return uso();
     if (!std::strcmp(argv[i], "--segundos"))
@@ -57,6 +60,8 @@ int main(int argc, char** argv) {
       reloj = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--repetir"))
       repetir = std::atol(argv[++i]);
+    else if (!std::strcmp(argv[i], "--pasadas"))
+      pasadas_fijas = std::atol(argv[++i]);
     else
       return uso();
   }
@@ -70,17 +75,23 @@ int main(int argc, char** argv) {
   if (segundos <= 0) return uso();
 
   using reloj_t = std::chrono::steady_clock;
-  long pasadas = 100000;
   double s = 0;
   mv::simulado::Resultado r;
-  // Grow the run until it lasts about as long as asked.
-  for (;;) {
+  auto medir = [&](long pasadas) {
     const auto t0 = reloj_t::now();
     r = correr(*p, reloj, pasadas);
     s = std::chrono::duration<double>(reloj_t::now() - t0).count();
-    if (s >= segundos * 0.8 || pasadas > 4'000'000'000L) break;
-    const double factor = s > 0.01 ? segundos / s : 100;
-    pasadas = static_cast<long>(pasadas * std::min(factor * 1.05, 100.0));
+  };
+  if (pasadas_fijas >= 0) {
+    medir(pasadas_fijas);
+  } else {
+    // Grow the run until it lasts about as long as asked.
+    for (long pasadas = 100000;;) {
+      medir(pasadas);
+      if (s >= segundos * 0.8 || pasadas > 4'000'000'000L) break;
+      const double factor = s > 0.01 ? segundos / s : 100;
+      pasadas = static_cast<long>(pasadas * std::min(factor * 1.05, 100.0));
+    }
   }
   std::printf("pasos=%ld segundos=%.3f pasos_s=%.0f espera_ms=%ld memoria_kib=%ld\n", r.sondeos, s,
               r.sondeos / s, r.ms, memoria_kib());
