@@ -2,24 +2,6 @@
 
 namespace mv {
 
-namespace {
-std::uint32_t estado = 1;
-}
-
-void srand(std::uint16_t semilla) {
-  estado = semilla;
-}
-
-int rand() {
-  estado = estado * 22695477u + 1u;
-  return static_cast<int>((estado >> 16) & 0x7FFF);
-}
-
-void lanzarect(std::int16_t& x, std::int16_t& y, int k) {
-  x = static_cast<std::int16_t>(azar(getmaxx() / k));
-  y = static_cast<std::int16_t>(azar(getmaxy() / k));
-}
-
 Tarjeta tarjeta_a(const char* primera) {
   return {{primera, "programa que genera puntos y los agrega en forma aleatoria\n",
            "4 de Noviembre de 1999\n", "\n",

@@ -8,8 +8,18 @@
 
 namespace mv {
 
-void srand(std::uint16_t semilla);
-int rand();
+// Inline, with its state here: every pass draws several times, and a call per draw cost
+// more than the draw itself.
+inline std::uint32_t estado_rand = 1;
+
+inline void srand(std::uint16_t semilla) {
+  estado_rand = semilla;
+}
+
+inline int rand() {
+  estado_rand = estado_rand * 22695477u + 1u;
+  return static_cast<int>((estado_rand >> 16) & 0x7FFF);
+}
 
 // rand() * n / 32768 in 32-bit arithmetic: 0 to n - 1 for n up to 32768.
 inline int azar(int n) {
@@ -17,7 +27,11 @@ inline int azar(int n) {
 }
 
 // A point in the top-left rectangle that is 1/k of the screen each way; x is drawn first.
-void lanzarect(std::int16_t& x, std::int16_t& y, int k);
+// Inline, so the caller's point never has its address taken and can stay in registers.
+inline void lanzarect(std::int16_t& x, std::int16_t& y, int k) {
+  x = static_cast<std::int16_t>(azar(getmaxx() / k));
+  y = static_cast<std::int16_t>(azar(getmaxy() / k));
+}
 
 struct Tarjeta {
   const char* textos[7];
