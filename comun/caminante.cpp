@@ -2,26 +2,7 @@
 
 #include <cmath>
 
-#include "grafico.h"
-#include "marco.h"
-
 namespace mv {
-
-void vecino(int x, int y, std::int16_t& x1, std::int16_t& y1) {
-  do {
-    x1 = static_cast<std::int16_t>(x + 1 - azar(3));
-    y1 = static_cast<std::int16_t>(y + 1 - azar(3));
-  } while (x1 == static_cast<std::int16_t>(x) && y1 == static_cast<std::int16_t>(y));
-}
-
-Avance avanza(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1) {
-  vecino(x, y, x1, y1);
-  if (getpixel(x1, y1) != 0) return PEGADO;
-  putpixel(x, y, 0);
-  x = x1;
-  y = y1;
-  return MOVIDO;
-}
 
 namespace {
 

@@ -4,16 +4,34 @@
 
 #include <cstdint>
 
+#include "grafico.h"
+#include "marco.h"
+
 namespace mv {
 
 enum Avance { MOVIDO, PEGADO };
 
+// vecino and avanza are inline because the step is most of every pass: as calls into
+// another file they kept the walker in memory, reloaded several times a pass.
+
 // One of the eight neighbours of (x, y), never (x, y) itself.
-void vecino(int x, int y, std::int16_t& x1, std::int16_t& y1);
+inline void vecino(int x, int y, std::int16_t& x1, std::int16_t& y1) {
+  do {
+    x1 = static_cast<std::int16_t>(x + 1 - azar(3));
+    y1 = static_cast<std::int16_t>(y + 1 - azar(3));
+  } while (x1 == static_cast<std::int16_t>(x) && y1 == static_cast<std::int16_t>(y));
+}
 
 // One step: moves to the neighbour (erasing the old pixel) when it is free, otherwise sticks.
 // The new position is not drawn.
-Avance avanza(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1);
+inline Avance avanza(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1) {
+  vecino(x, y, x1, y1);
+  if (getpixel(x1, y1) != 0) return PEGADO;
+  putpixel(x, y, 0);
+  x = x1;
+  y = y1;
+  return MOVIDO;
+}
 
 // Degree divisors the programs use in place of 180/pi.
 constexpr double GRADOS = 57.29578;
