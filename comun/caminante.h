@@ -42,11 +42,25 @@ inline Avance avanza(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::in
 constexpr double GRADOS = 57.29578;
 constexpr double GRADOS_CORTO = 57.295;
 
-// A walker on the circle of radius r round (basex, basey): one draw for the angle.
-// Computed in long double; where long double is only as wide as double (not x86), a few
-// points whose exact coordinate lies a hair below a whole number land one pixel higher.
-void lanzacirc(std::int16_t& x, std::int16_t& y, std::int16_t& an, int basex, int basey, int r,
-               double k);
+struct Punto {
+  std::int16_t x, y;
+};
+
+// The point at whole degree an (0 to 359) of the circle of radius r round (basex, basey):
+// basex - r cos(an / k) and basey - r sin(an / k), each truncated toward zero. Computed in
+// long double; where long double is only as wide as double (not x86), a few points whose
+// exact coordinate lies a hair below a whole number land one pixel higher.
+Punto punto_del_circulo(int an, int basex, int basey, int r, double k);
+
+// A walker on the circle of radius r round (basex, basey): one draw for the angle. Inline,
+// and handed the point by value, so the walker's position never has its address taken.
+inline void lanzacirc(std::int16_t& x, std::int16_t& y, std::int16_t& an, int basex, int basey,
+                      int r, double k) {
+  an = static_cast<std::int16_t>(azar(360));
+  const Punto p = punto_del_circulo(an, basex, basey, r, k);
+  x = p.x;
+  y = p.y;
+}
 
 // Outside the square of half-side r round (basex, basey); the border is inside.
 inline bool fueracaja(int x, int y, int basex, int basey, int r) {
