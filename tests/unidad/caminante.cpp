@@ -41,6 +41,36 @@ TEST(Vecino, UnoDeLosOchoVecinosNuncaElPropio) {
   EXPECT_TRUE(menos_uno);
 }
 
+// The pair is drawn again, column first, only when both draws say "stay": then the next two
+// draws decide, and the generator is left right after the pair that was used.
+TEST(Vecino, VuelveATirarSoloSiAmbasDiferenciasSonCero) {
+  auto azar3 = [](int valor) {  // azar(3) of a generator value
+    antes_de_valor(valor);
+    return mv::azar(3);
+  };
+  int repetidos = 0;
+  for (int v = 0; v < 32768; v += 3) {
+    antes_de_valor(v);
+    int r[24];
+    for (int& d : r) d = mv::rand();
+    int i = 0;
+    while (azar3(r[i]) == 1 && azar3(r[i + 1]) == 1) {
+      i += 2;
+      ASSERT_LT(i + 2, 24) << v;
+    }
+    const int dx = 1 - azar3(r[i]), dy = 1 - azar3(r[i + 1]);
+    repetidos += i > 0;
+
+    antes_de_valor(v);
+    std::int16_t x1, y1;
+    mv::vecino(100, 200, x1, y1);
+    ASSERT_EQ(x1, 100 + dx) << v;
+    ASSERT_EQ(y1, 200 + dy) << v;
+    ASSERT_EQ(mv::rand(), r[i + 2]) << v << ": tiradas de más o de menos";
+  }
+  EXPECT_GT(repetidos, 500);  // about one pass in nine draws again
+}
+
 // Lights the walker and, around it, either only its next candidate or every neighbour but it.
 TEST(Avanza, MoverOPegarseSegunElCandidato) {
   for (bool candidato_ocupado : {true, false}) {
@@ -89,38 +119,90 @@ TEST(Avanza, SoloSuPropioPixelEncendidoSiempreSeMueve) {
   EXPECT_EQ(encendidos(foto()), 0);
 }
 
+namespace {
+
+struct Lanzamiento {
+  double k;
+  int basex, basey, r, an, x, y;
+};
+
+// Launches through the real generator, from a state whose azar(360) is the angle wanted, and
+// checks the point and that only one draw was made.
+void lanzar(const Lanzamiento& c) {
+  int valor = -1;
+  for (int v = 0; v < 32768 && valor < 0; ++v) {
+    antes_de_valor(v);
+    if (mv::azar(360) == c.an) valor = v;
+  }
+  ASSERT_GE(valor, 0);
+  antes_de_valor(valor);
+  mv::rand();
+  const int despues = mv::rand();
+  antes_de_valor(valor);
+  std::int16_t x, y, an;
+  mv::lanzacirc(x, y, an, c.basex, c.basey, c.r, c.k);
+  const auto donde = ::testing::Message() << "K " << c.k << " centro (" << c.basex << "," << c.basey
+                                          << ") R " << c.r << " an " << c.an;
+  EXPECT_EQ(an, c.an) << donde;
+  EXPECT_EQ(x, c.x) << donde;
+  EXPECT_EQ(y, c.y) << donde;
+  EXPECT_EQ(mv::rand(), despues) << "una sola tirada; " << donde;
+}
+
+// With R = 30 round (319, 239). At 180 and 270 with the longer divisor the exact values lie a
+// hair below 349 and 269, which only extended precision keeps.
+const Lanzamiento en_el_centro[] = {
+    {mv::GRADOS, 319, 239, 30, 0, 289, 239},
+    {mv::GRADOS, 319, 239, 30, 45, 297, 217},
+    {mv::GRADOS, 319, 239, 30, 90, 318, 209},
+    {mv::GRADOS, 319, 239, 30, 180, 348, 238},
+    {mv::GRADOS, 319, 239, 30, 270, 319, 268},
+    {mv::GRADOS_CORTO, 319, 239, 30, 90, 319, 209},
+    {mv::GRADOS_CORTO, 319, 239, 30, 180, 348, 239},
+    {mv::GRADOS_CORTO, 319, 239, 30, 270, 318, 268},
+};
+
+// Radii past the screen and up to the largest 16-bit one, other centres, a radius of 0 and a
+// divisor the programs never use; worked out on x86 by launching each walker afresh.
+const Lanzamiento otros[] = {
+    {mv::GRADOS, 319, 239, 700, 0, -381, 239},
+    {mv::GRADOS, 319, 239, 700, 90, 318, -460},
+    {mv::GRADOS, 319, 239, 700, 213, 906, 620},
+    {mv::GRADOS_CORTO, 319, 239, 700, 180, 1018, 239},
+    {mv::GRADOS_CORTO, 319, 239, 700, 300, -31, 845},
+    {mv::GRADOS, 319, 239, 32767, 45, -22850, -22930},
+    {mv::GRADOS_CORTO, 319, 239, 32767, 135, 23489, -22930},
+    {mv::GRADOS, 319, 239, 31, 180, 349, 238},
+    {mv::GRADOS_CORTO, 319, 239, 31, 180, 349, 239},
+    {mv::GRADOS, 0, 0, 30, 180, 29, 0},
+    {mv::GRADOS, 0, 239, 30, 180, 29, 238},
+    {mv::GRADOS, 319, 0, 30, 180, 348, 0},
+    {mv::GRADOS_CORTO, 639, 479, 30, 270, 638, 508},
+    {mv::GRADOS, 319, 239, 0, 123, 319, 239},
+    {57.2957795, 319, 239, 30, 180, 349, 239},
+    {57.2957795, 319, 239, 700, 77, 161, -443},
+};
+
+}  // namespace
+
 TEST(Lanzacirc, PuntosDeLanzamiento) {
-  struct Caso {
-    double k;
-    int an, x, y;
-  };
-  const Caso casos[] = {
-      {mv::GRADOS, 0, 289, 239},         {mv::GRADOS, 45, 297, 217},
-      {mv::GRADOS, 90, 318, 209},        {mv::GRADOS, 180, 348, 238},
-      {mv::GRADOS, 270, 319, 268},       {mv::GRADOS_CORTO, 90, 319, 209},
-      {mv::GRADOS_CORTO, 180, 348, 239}, {mv::GRADOS_CORTO, 270, 318, 268},
-  };
   EXPECT_EQ(mv::GRADOS, 57.29578);
   EXPECT_EQ(mv::GRADOS_CORTO, 57.295);
-  for (const Caso& c : casos) {
-    // A generator value whose azar(360) is the angle wanted.
-    int valor = -1;
-    for (int v = 0; v < 32768 && valor < 0; ++v) {
-      antes_de_valor(v);
-      if (mv::azar(360) == c.an) valor = v;
-    }
-    ASSERT_GE(valor, 0);
-    antes_de_valor(valor);
-    mv::rand();
-    const int despues = mv::rand();
-    antes_de_valor(valor);
-    std::int16_t x, y, an;
-    mv::lanzacirc(x, y, an, 319, 239, 30, c.k);
-    EXPECT_EQ(an, c.an);
-    EXPECT_EQ(x, c.x) << "K " << c.k << " an " << c.an;
-    EXPECT_EQ(y, c.y) << "K " << c.k << " an " << c.an;
-    EXPECT_EQ(mv::rand(), despues) << "una sola tirada";
+  for (const Lanzamiento& c : en_el_centro) lanzar(c);
+  for (const Lanzamiento& c : otros) lanzar(c);
+}
+
+// Points are kept per circle: whatever came before, in any order, each launch lands where a
+// fresh one would, as the centre, the radius and the divisor change under it.
+TEST(Lanzacirc, ElCirculoAnteriorNoCuenta) {
+  std::vector<Lanzamiento> todos(std::begin(en_el_centro), std::end(en_el_centro));
+  todos.insert(todos.end(), std::begin(otros), std::end(otros));
+  std::vector<Lanzamiento> orden(todos.rbegin(), todos.rend());
+  for (const Lanzamiento& c : todos) {
+    orden.push_back(c);
+    orden.push_back(en_el_centro[3]);  // back to R = 30 round the centre after every other
   }
+  for (const Lanzamiento& c : orden) lanzar(c);
 }
 
 TEST(Fueracaja, ElBordeEstaDentro) {
