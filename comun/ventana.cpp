@@ -4,6 +4,9 @@
 #include "ventana.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,7 +23,10 @@
 #include <thread>
 
 #include "grafico.h"
+#include "opciones.h"
+#include "parpadeo.h"
 #include "plataforma.h"
+#include "ritmo.h"
 
 namespace mv {
 
@@ -42,7 +48,19 @@ std::condition_variable espera_cv;
 long sondeos = 0;            // program thread only
 reloj::duration esperado{};  // time spent in getch and delay, program thread only
 bool eco = false;            // standard output is not a terminal: the texts go there too
-long desfase_reloj = 0;      // MORVELA_RELOJ: the clock starts at that second, for repeatable runs
+Ajustes ajustes;             // set before the program starts, read-only afterwards
+const reloj::time_point arranque = reloj::now();
+
+// The pace: the window thread sets it (the wheel), the program thread keeps to it.
+std::atomic<long> ritmo{RITMO_1999};
+Compas compas;                               // program thread only
+long hasta_mirar = 1;                        // passes to go before the next look at the clock
+std::atomic<std::uint64_t> pasos_vistos{0};  // the passes as of the last look, for the title
+
+// What the program is doing, for the title: simulating, or waiting for a key or for time.
+enum Estado : int { SIMULA, ESPERA_TECLA, ESPERA_TIEMPO };
+std::atomic<int> estado_programa{SIMULA};
+std::atomic<int> espera_programa_ms{0};
 
 std::atomic<bool> programa_terminado{false};
 
@@ -53,6 +71,10 @@ bool audio_probado = false;
 std::string aviso_audio;
 int muestras_s = 44100;
 double fase = 0;
+
+double ms_desde_arranque() {
+  return std::chrono::duration<double, std::milli>(reloj::now() - arranque).count();
+}
 
 void empujar_tecla(int codigo) {
   const unsigned e = escritas.load(std::memory_order_relaxed);
@@ -148,18 +170,29 @@ void abrir_audio() {
   aviso_audio = SDL_GetError();
 }
 
-// Shows the picture through the palette as it stands, integer-scaled and centred.
+Paleta paleta_vigente() {
+  std::uint8_t rgb[16][3];
+  plataforma::colores(rgb);
+  Paleta p;
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) p[c][k] = rgb[c][k];
+  return p;
+}
+
+// Shows the picture through the palette, integer-scaled and centred; palette changes reach
+// the screen no faster than the flash limit allows.
 class Presentador {
  public:
-  explicit Presentador(SDL_Window* w) : ventana_(w) {
+  explicit Presentador(SDL_Window* w) : ventana_(w), parpadeo_(paleta_vigente()) {
     lienzo_ = SDL_CreateRGBSurfaceWithFormat(0, ANCHO, ALTO, 32, SDL_PIXELFORMAT_XRGB8888);
   }
   ~Presentador() { SDL_FreeSurface(lienzo_); }
   bool listo() const { return lienzo_ != nullptr; }
+  // A newer palette is held back by the flash limit.
+  bool paleta_pendiente() const { return parpadeo_.pendiente(); }
 
   void presentar() {
-    std::uint8_t rgb[16][3];
-    plataforma::colores(rgb);
+    const Paleta& rgb = parpadeo_.mostrar(paleta_vigente(), ms_desde_arranque());
     Uint32 lut[16];
     for (int c = 0; c < 16; ++c) {
       auto ocho = [](std::uint8_t v) { return static_cast<Uint8>(v << 2 | v >> 4); };
@@ -189,9 +222,91 @@ class Presentador {
 
  private:
   SDL_Window* ventana_;
+  Parpadeo parpadeo_;
   SDL_Surface* lienzo_ = nullptr;
   int ancho_ = -1;
   int alto_ = -1;
+};
+
+// The window's title: the program, the pace and, while the program waits, what for. The
+// picture itself stays exactly what the program draws.
+class Titulo {
+ public:
+  Titulo(SDL_Window* w, const char* nombre) : ventana_(w), nombre_(nombre) {}
+
+  void poner() {
+    const long r = ritmo.load(std::memory_order_relaxed);
+    const int e = estado_programa.load(std::memory_order_relaxed);
+    const int ms = espera_programa_ms.load(std::memory_order_relaxed);
+    if (r == ritmo_ && e == estado_ && ms == ms_) return;
+    ritmo_ = r;
+    estado_ = e;
+    ms_ = ms;
+    std::string t = nombre_ + " — " + texto_ritmo(r);
+    if (e == ESPERA_TECLA)
+      t += " — pausa: oprime una tecla";
+    else if (e == ESPERA_TIEMPO)
+      t += " — espera de " + std::to_string((ms + 500) / 1000) + " s";
+    SDL_SetWindowTitle(ventana_, t.c_str());
+    // In the C locale SDL cannot convert a title that is not ASCII for X and keeps the old
+    // one, so the properties are set here: UTF-8 for today's window managers, Latin-1 for
+    // the old WM_NAME.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(ventana_, &info) && info.subsystem == SDL_SYSWM_X11) {
+      Display* d = info.info.x11.display;
+      const Window v = info.info.x11.window;
+      XChangeProperty(d, v, XInternAtom(d, "_NET_WM_NAME", False),
+                      XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(t.data()), static_cast<int>(t.size()));
+      const std::string l = latin1(t);
+      XChangeProperty(d, v, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(l.data()), static_cast<int>(l.size()));
+      XFlush(d);
+    }
+  }
+
+ private:
+  // The title's letters (á, ó...) are all in Latin-1; a dash that is not becomes "-".
+  static std::string latin1(const std::string& t) {
+    std::string l;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const auto c = static_cast<unsigned char>(t[i]);
+      if (c < 0x80) {
+        l += static_cast<char>(c);
+      } else if ((c == 0xC2 || c == 0xC3) && i + 1 < t.size()) {
+        l += static_cast<char>((c & 3) << 6 | (static_cast<unsigned char>(t[++i]) & 0x3F));
+      } else {
+        l += '-';
+        while (i + 1 < t.size() && (static_cast<unsigned char>(t[i + 1]) & 0xC0) == 0x80) ++i;
+      }
+    }
+    return l;
+  }
+
+  SDL_Window* ventana_;
+  std::string nombre_;
+  long ritmo_ = -2;
+  int estado_ = -1;
+  int ms_ = -1;
+};
+
+// The passes per second the loop really makes, for halving the pace from flat out.
+class Medidor {
+ public:
+  void mirar(double ahora_ms) {
+    if (ahora_ms - ms_ < 500) return;
+    const std::uint64_t n = pasos_vistos.load(std::memory_order_relaxed);
+    if (ms_ > 0) ritmo_ = static_cast<double>(n - pasos_) * 1000.0 / (ahora_ms - ms_);
+    ms_ = ahora_ms;
+    pasos_ = n;
+  }
+  double ritmo() const { return ritmo_; }
+
+ private:
+  double ms_ = 0;
+  std::uint64_t pasos_ = 0;
+  double ritmo_ = RITMO_MAXIMO;
 };
 
 bool hay_pantalla() {
@@ -214,6 +329,27 @@ void explicar_fallo(const char* que) {
                que, w && *w ? w : (d ? d : ""), SDL_GetError());
 }
 
+// Out of the way of kbhit, which only counts down to it.
+[[gnu::noinline]] void acompasar() {
+  const long r = ritmo.load(std::memory_order_relaxed);
+  pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
+  const double falta = compas.espera(r, ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
+  if (falta > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(falta));
+  hasta_mirar = Compas::tramo(r);
+}
+
+// A wait is over: the pace counts from here, so the wait keeps its real length.
+void tras_esperar(reloj::time_point desde) {
+  esperado += reloj::now() - desde;
+  compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
+  estado_programa.store(SIMULA, std::memory_order_relaxed);
+}
+
+bool hay_tecla_o_fin() {
+  return leidas.load(std::memory_order_relaxed) != escritas.load(std::memory_order_acquire) ||
+         terminar.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 int kbhit() {
@@ -221,18 +357,19 @@ int kbhit() {
       terminar.load(std::memory_order_relaxed))
     return 1;
   ++sondeos;
+  if (--hasta_mirar == 0) acompasar();
   return 0;
 }
 
 int getch() {
   const auto desde = reloj::now();
   std::unique_lock<std::mutex> l(espera_m);
-  espera_cv.wait(l, [] {
-    return leidas.load(std::memory_order_relaxed) != escritas.load(std::memory_order_acquire) ||
-           terminar.load(std::memory_order_relaxed);
-  });
+  if (!hay_tecla_o_fin()) {
+    estado_programa.store(ESPERA_TECLA, std::memory_order_relaxed);
+    espera_cv.wait(l, hay_tecla_o_fin);
+  }
   const unsigned r = leidas.load(std::memory_order_relaxed);
-  esperado += reloj::now() - desde;
+  tras_esperar(desde);
   if (r == escritas.load(std::memory_order_acquire)) return 0;  // closing, nothing typed
   const int c = cola[r % CAPACIDAD];
   leidas.store(r + 1, std::memory_order_release);
@@ -241,10 +378,15 @@ int getch() {
 
 void delay(int ms) {
   const auto desde = reloj::now();
+  // Only waits a person notices go into the title; the beep's tenth of a second does not.
+  if (ms >= 1000) {
+    espera_programa_ms.store(ms, std::memory_order_relaxed);
+    estado_programa.store(ESPERA_TIEMPO, std::memory_order_relaxed);
+  }
   std::unique_lock<std::mutex> l(espera_m);
   espera_cv.wait_for(l, std::chrono::milliseconds(std::max(ms, 0)),
                      [] { return terminar.load(std::memory_order_relaxed); });
-  esperado += reloj::now() - desde;
+  tras_esperar(desde);
 }
 
 void sound(int hz) {
@@ -261,7 +403,8 @@ void nosound() {
 }
 
 long time(long* t) {
-  const long s = static_cast<long>(std::time(nullptr)) + desfase_reloj;
+  const long s =
+      ajustes.reloj_fijo ? static_cast<long>(ajustes.reloj) : static_cast<long>(std::time(nullptr));
   if (t) *t = s;
   return s;
 }
@@ -286,18 +429,9 @@ namespace ventana {
 
 int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   nombre_programa = nombre;
+  ajustes = opciones.ajustes;
+  ritmo.store(ajustes.ritmo, std::memory_order_relaxed);
   eco = !isatty(STDOUT_FILENO);
-  if (const char* r = std::getenv("MORVELA_RELOJ"); r && *r) {
-    char* fin = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(r, &fin, 10);
-    if (*fin != '\0' || errno != 0 || v < 0) {
-      std::fprintf(stderr, "%s: MORVELA_RELOJ debe ser un número de segundos, no \"%s\"\n", nombre,
-                   r);
-      return 2;
-    }
-    desfase_reloj = static_cast<long>(v - static_cast<long long>(std::time(nullptr)));
-  }
   // Left to itself SDL would fall back to an invisible offscreen screen, where the program
   // would wait for a key nobody can press; so only real displays are tried, unless the user
   // names a driver.
@@ -338,6 +472,9 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       return 1;
     }
     presentador.presentar();
+    Titulo titulo(w, nombre);
+    titulo.poner();
+    Medidor medidor;
 
     const auto inicio = reloj::now();
     auto ultima_inyeccion = inicio;
@@ -363,8 +500,16 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
           const SDL_Keycode k = e.key.keysym.sym;
           empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
+        } else if (e.type == SDL_MOUSEWHEEL && e.wheel.y != 0) {
+          // The mouse, which the programs never read, sets the machine's pace.
+          const long r = ritmo.load(std::memory_order_relaxed);
+          const bool arriba = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) != (e.wheel.y > 0);
+          ritmo.store(arriba ? ritmo_doble(r) : ritmo_mitad(r, medidor.ritmo()),
+                      std::memory_order_relaxed);
         }
       }
+      titulo.poner();
+      medidor.mirar(ms_desde_arranque());
       auto ahora = reloj::now();
       while (inyectadas < opciones.teclas_ms.size() &&
              ahora >= inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas])) {
@@ -396,6 +541,32 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   SDL_Quit();
   std::fflush(stdout);
   return estado;
+}
+
+int principal(const char* nombre, int (*programa)(), int argc, char** argv) {
+  const Lectura l = leer_opciones(argc, argv, std::getenv("MORVELA_RELOJ"));
+  switch (l.orden) {
+    case Orden::AYUDA:
+      std::fputs(ayuda(nombre).c_str(), stdout);
+      return 0;
+    case Orden::VERSION:
+      std::printf("%s (Morvela) %s\n", nombre, MORVELA_VERSION);
+      return 0;
+    case Orden::INVALIDA:
+      std::fprintf(stderr, "%s: %s\n", nombre, l.error.c_str());
+      return 2;
+    case Orden::EJECUTAR:
+      break;
+  }
+  if (!l.ignorados.empty()) {
+    std::string lista;
+    for (const std::string& a : l.ignorados) lista += (lista.empty() ? "«" : ", «") + a + "»";
+    std::fprintf(stderr, "%s: aviso: se ignora%s %s (pruebe --help)\n", nombre,
+                 l.ignorados.size() > 1 ? "n" : "", lista.c_str());
+  }
+  Opciones o;
+  o.ajustes = l.ajustes;
+  return ejecutar(nombre, programa, o);
 }
 
 }  // namespace ventana
