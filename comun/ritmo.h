@@ -66,4 +66,24 @@ class Compas {
   std::uint64_t base_pasos_ = 0;
 };
 
+// The passes per second the loop really makes, over the last half second or so, for halving
+// the pace from flat out.
+class Medidor {
+ public:
+  void mirar(double ahora_ms, std::uint64_t pasos) {
+    if (ahora_ms - ms_ < 500) return;
+    if (visto_) ritmo_ = static_cast<double>(pasos - pasos_) * 1000.0 / (ahora_ms - ms_);
+    visto_ = true;
+    ms_ = ahora_ms;
+    pasos_ = pasos;
+  }
+  double ritmo() const { return ritmo_; }
+
+ private:
+  bool visto_ = false;
+  double ms_ = -1e9;
+  std::uint64_t pasos_ = 0;
+  double ritmo_ = RITMO_MAXIMO;
+};
+
 }  // namespace mv

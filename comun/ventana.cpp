@@ -291,24 +291,6 @@ class Titulo {
   int ms_ = -1;
 };
 
-// The passes per second the loop really makes, for halving the pace from flat out.
-class Medidor {
- public:
-  void mirar(double ahora_ms) {
-    if (ahora_ms - ms_ < 500) return;
-    const std::uint64_t n = pasos_vistos.load(std::memory_order_relaxed);
-    if (ms_ > 0) ritmo_ = static_cast<double>(n - pasos_) * 1000.0 / (ahora_ms - ms_);
-    ms_ = ahora_ms;
-    pasos_ = n;
-  }
-  double ritmo() const { return ritmo_; }
-
- private:
-  double ms_ = 0;
-  std::uint64_t pasos_ = 0;
-  double ritmo_ = RITMO_MAXIMO;
-};
-
 bool hay_pantalla() {
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -509,7 +491,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         }
       }
       titulo.poner();
-      medidor.mirar(ms_desde_arranque());
+      medidor.mirar(ms_desde_arranque(), pasos_vistos.load(std::memory_order_relaxed));
       auto ahora = reloj::now();
       while (inyectadas < opciones.teclas_ms.size() &&
              ahora >= inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas])) {
