@@ -13,10 +13,12 @@ nombre="$(basename "$prog")"
 tmp="$(mktemp -d)"
 pid=""
 xvfb=""
+gestor=""
 
 limpiar() {
   local rc=$?
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+  [ -n "$gestor" ] && kill "$gestor" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   if [ "$rc" -ne 0 ]; then
     echo "capturas y salida en $tmp" >&2
@@ -202,6 +204,56 @@ hasta_el_paseo() {  # [pronto|rapido]
   esperar 5 "aparecen puntos donde dibuja el programa" hay_dibujo
 }
 
+# The cases about the full screen need a window manager, as on any desktop: the program asks
+# it for the full screen.
+con_gestor() {
+  command -v openbox >/dev/null || falla "falta un gestor de ventanas (paquete openbox)"
+  openbox --sm-disable >/dev/null 2>&1 &
+  gestor=$!
+  local i
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.05
+  done
+  falla "el gestor de ventanas no arrancó"
+}
+
+# CPU time of the whole process, all its threads, in milliseconds.
+cpu_ms() {
+  cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.1f", s / 1e6 }'
+}
+
+# Fails if the process takes more than 1 % of a core over the given seconds.
+en_reposo() {  # segundos descripcion
+  local antes despues
+  antes="$(cpu_ms)"
+  sleep "$1"
+  despues="$(cpu_ms)"
+  vivo || falla "el programa terminó mientras se medía: $2"
+  local uso
+  uso="$(awk -v a="$antes" -v b="$despues" -v s="$1" 'BEGIN { printf "%.2f", (b - a) / (10 * s) }')"
+  echo "CPU $2: $uso % de un núcleo"
+  awk -v u="$uso" 'BEGIN { exit !(u < 1) }' || falla "$2: usa $uso % de un núcleo"
+}
+
+# The display goes away: the program says so in one Spanish line and ends within a second.
+perder_pantalla() {  # como
+  case "$1" in
+    cerrar_x) xdotool windowkill "$id" || falla "xdotool no pudo cortar la conexión" ;;
+    matar_x)
+      [ -n "$xvfb" ] || falla "sin Xvfb propio no se puede apagar la pantalla"
+      kill -9 "$xvfb"
+      ;;
+  esac
+  esperar_fin 1
+  [ "$estado" -ne 0 ] && [ "$estado" -lt 128 ] ||
+    falla "tras perder la pantalla terminó con estado $estado"
+  grep -qx "$nombre: se perdió la conexión con la pantalla" "$tmp/errores" ||
+    falla "falta el aviso de la pantalla perdida"
+  [ "$(grep -vc "aviso: sin sonido" "$tmp/errores")" -eq 1 ] ||
+    falla "se esperaba una sola línea sobre la pantalla perdida"
+}
+
 pantalla_propia
 
 case "$caso" in
@@ -224,11 +276,119 @@ case "$caso" in
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar en la tarjeta"
     ;;
-  interrumpir)
+  senales)
+    # Ctrl-C and SIGTERM end the program as closing the window does, with the shell's status.
+    for par in INT:130 TERM:143; do
+      hasta_el_paseo
+      kill -"${par%%:*}" "$pid"
+      esperar_fin 3
+      [ "$estado" -eq "${par##*:}" ] || falla "terminó con estado $estado tras SIG${par%%:*}"
+    done
+    ;;
+  perdida_tarjeta)
+    arrancar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    perder_pantalla cerrar_x
+    ;;
+  perdida_paseo)
     hasta_el_paseo
-    kill -INT "$pid"
-    esperar_fin 3
-    [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras SIGINT"
+    perder_pantalla matar_x
+    ;;
+  perdida_espera)
+    hasta_el_paseo pronto
+    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s"
+    perder_pantalla cerrar_x
+    ;;
+  perdida_pausa)
+    hasta_el_paseo pronto
+    esperar 9 "la pausa" titulo_es "morvela41 — máximo — pausa: oprime una tecla"
+    perder_pantalla matar_x
+    ;;
+  reposo)
+    # Nothing changes at the card or during the restart's wait: nothing is redrawn.
+    arrancar pronto
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    en_reposo 3 "en la tarjeta"
+    tecla a
+    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s"
+    en_reposo 3 "en la espera de cinco segundos"
+    ;;
+  tuberia)
+    # The radii reach a pipe as they are printed, while the program still runs.
+    env -u WAYLAND_DISPLAY "$prog" --reloj 8003 --ritmo max > >(cat >"$tmp/radios") \
+      2>"$tmp/errores" &
+    pid=$!
+    buscar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    tecla a
+    radios_llegan() { sed 's/.*continuar//' "$tmp/radios" | grep -Eq '^( [0-9]+)+'; }
+    esperar 5 "los radios llegan a la tubería" radios_llegan
+    ;;
+  pantalla_completa)
+    # --pantalla-completa asks for the whole screen; a double click toggles it.
+    con_gestor
+    arrancar "" --pantalla-completa
+    cubre() {
+      read -r x y an al pan pal < <("$VENTANAX" geometria "$id")
+      [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$an" -eq "$pan" ] && [ "$al" -eq "$pal" ]
+    }
+    esperar 5 "la ventana cubre la pantalla" cubre
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible  # at twice the size, centred
+    doble_clic() { xdotool mousemove --window "$id" 200 200 click --repeat 2 --delay 60 1; }
+    doble_clic
+    no_cubre() { ! cubre && [ "$an" -eq 640 ] && [ "$al" -eq 480 ]; }
+    esperar 3 "el doble clic deja la pantalla completa" no_cubre
+    doble_clic
+    esperar 3 "el doble clic vuelve a la pantalla completa" cubre
+    tarjeta_visible || falla "tras los dos dobles clics la tarjeta no se ve"
+    tecla a
+    esperar 5 "la tecla borra la tarjeta" tarjeta_borrada
+    vivo || falla "el programa terminó: un doble clic contó como tecla"
+    ;;
+  icono)
+    arrancar
+    [ -n "${ICONO:-}" ] || falla "ICONO debe indicar el icono instalado de 64 puntos"
+    n="$("$VENTANAX" icono "$id" "$ICONO")"
+    [ "$n" = 0 ] || falla "el icono de la ventana no es el instalado ($n puntos distintos)"
+    ;;
+  ajuste)
+    # The largest whole factor that fits, centred; below 640 x 480 the largest fraction,
+    # never cropped. The card's text gives the measure.
+    arrancar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    read -r _ _ _ _ bx by < <("$VENTANAX" encuadre "$id")
+    [ "$bx" -gt 400 ] && [ "$by" -gt 100 ] || falla "la tarjeta no ocupa lo esperado: $bx $by"
+    # Captures need the window on the screen: it is moved to the corner first.
+    xdotool windowmove --sync "$id" 0 0 || falla "no se pudo mover la ventana"
+    for medida in "1280 1000" "320 240" "500 480" "900 300"; do
+      read -r w h <<<"$medida"
+      xdotool windowsize --sync "$id" "$w" "$h" || falla "no se pudo dar $w x $h a la ventana"
+      encaja() {
+        read -r an al x0 y0 x1 y1 < <("$VENTANAX" encuadre "$id")
+        [ "$an" -eq "$w" ] && [ "$al" -eq "$h" ] || return 1
+        juicio="$(awk -v w="$w" -v h="$h" -v bx="$bx" -v by="$by" -v x0="$x0" -v y0="$y0" \
+          -v x1="$x1" -v y1="$y1" 'BEGIN {
+            k = int(w / 640) < int(h / 480) ? int(w / 640) : int(h / 480)
+            if (k >= 1) { f = k; ox = int((w - 640 * k) / 2); oy = int((h - 480 * k) / 2) }
+            else {
+              f = w / 640 < h / 480 ? w / 640 : h / 480
+              ox = int((w - int(640 * f)) / 2); oy = int((h - int(480 * f)) / 2)
+            }
+            ex1 = ox + (bx + 1) * f - 1; ey1 = oy + (by + 1) * f - 1
+            d = (k >= 1) ? 0 : 2
+            if (x0 < ox || y0 < oy || x0 > ox + 2 * f + d || y0 > oy + 2 * f + d ||
+                x1 < ex1 - d || x1 > ex1 + d || y1 < ey1 - d || y1 > ey1 + d)
+              print "se esperaba hasta " ex1 " " ey1 " desde " ox " " oy ", no " x0 " " y0 " " x1 " " y1
+          }')"
+        [ -z "$juicio" ]
+      }
+      juicio="la ventana no tomó el tamaño"
+      for _ in $(seq 50); do
+        encaja && break
+        sleep 0.05
+      done
+      [ -z "$juicio" ] || falla "en $w x $h: $juicio"
+    done
     ;;
   teclas_especiales)
     # A modifier alone is no keystroke; a function key is one, not two (a second character

@@ -83,19 +83,22 @@ bool es_de(const std::string& t, const char* programa) {
   return t.compare(0, n, programa) == 0 && (t.size() == n || t[n] == ' ');
 }
 
-// The mapped top-level window of that process whose title names the program; 0 when there
-// is none yet. SDL maps small helper windows of its own first, so the process alone is not
-// enough.
-Window buscar(Display* d, long pid, const char* programa) {
+// The mapped window of that process whose title names the program; 0 when there is none
+// yet. SDL maps small helper windows of its own first, so the process alone is not enough;
+// under a window manager the program's window sits inside the manager's frame.
+Window buscar(Display* d, long pid, const char* programa, Window en = 0, int hondo = 0) {
+  if (!en) en = DefaultRootWindow(d);
   Window raiz, padre, *hijos = nullptr;
   unsigned n = 0;
   Window hallada = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &raiz, &padre, &hijos, &n)) return 0;
+  if (!XQueryTree(d, en, &raiz, &padre, &hijos, &n)) return 0;
   for (unsigned i = 0; i < n && !hallada; ++i) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, hijos[i], &a) || a.map_state != IsViewable) continue;
-    if (propiedad_pid(d, hijos[i]) != pid) continue;
-    if (es_de(titulo(d, hijos[i]), programa)) hallada = hijos[i];
+    if (propiedad_pid(d, hijos[i]) == pid && es_de(titulo(d, hijos[i]), programa))
+      hallada = hijos[i];
+    else if (hondo < 2)
+      hallada = buscar(d, pid, programa, hijos[i], hondo + 1);
   }
   if (hijos) XFree(hijos);
   return hallada;
@@ -148,6 +151,73 @@ Imagen capturar(Display* d, Window w) {
     }
   XDestroyImage(im);
   return r;
+}
+
+// Where the window stands on the screen, and the screen's size.
+void geometria(Display* d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) ventana_perdida();
+  int x = 0, y = 0;
+  Window hijo;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &hijo);
+  std::printf("%d %d %d %d %d %d\n", x, y, a.width, a.height, DisplayWidth(d, DefaultScreen(d)),
+              DisplayHeight(d, DefaultScreen(d)));
+}
+
+// The whole window as it is, and the box round what is not black in it.
+void encuadre(Display* d, Window w) {
+  XSetErrorHandler(anotar_error);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || error_x) ventana_perdida();
+  XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  XSync(d, False);
+  if (!im || error_x) ventana_perdida();
+  int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) != 0) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  XDestroyImage(im);
+  std::printf("%d %d %d %d %d %d\n", a.width, a.height, x0, y0, x1, y1);
+}
+
+// The first picture of the window's icon property against a PNG of the same size: how many
+// pixels differ, or -1 when the sizes differ.
+long comparar_icono(Display* d, Window w, const char* ruta) {
+  Atom tipo;
+  int formato;
+  unsigned long n, resto;
+  unsigned char* datos = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                         XA_CARDINAL, &tipo, &formato, &n, &resto, &datos) != Success ||
+      !datos || formato != 32 || n < 2)
+    fallar("la ventana no tiene icono (_NET_WM_ICON)");
+  const auto* v = reinterpret_cast<const unsigned long*>(datos);  // 32-bit values as longs
+  const unsigned long ancho = v[0], alto = v[1];
+  png_image im{};
+  im.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&im, ruta)) fallar(std::string("no se puede leer ") + ruta);
+  im.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(im));
+  if (!png_image_finish_read(&im, nullptr, rgba.data(), 0, nullptr))
+    fallar(std::string("no se puede leer ") + ruta);
+  long distintos = -1;
+  if (ancho == im.width && alto == im.height && n >= 2 + ancho * alto) {
+    distintos = 0;
+    for (unsigned long i = 0; i < ancho * alto; ++i) {
+      const unsigned long p = v[2 + i];  // ARGB
+      const unsigned char* q = &rgba[4 * i];
+      const unsigned long esperado = static_cast<unsigned long>(q[3]) << 24 | q[0] << 16 |
+                                     q[1] << 8 | q[2];
+      distintos += (p & 0xFFFFFFFFul) != esperado;
+    }
+  }
+  XFree(datos);
+  return distintos;
 }
 
 void escribir(const Imagen& im, const char* ruta) {
@@ -228,6 +298,12 @@ int uso() {
       "     ventanax distintos A B              puntos que difieren y alto de la franja que "
       "ocupan\n"
       "     ventanax igual CAPTURA IMAGEN.png   puntos en que difieren (0: la misma imagen)\n"
+      "     ventanax geometria ID               x y ancho alto de la ventana y ancho alto\n"
+      "                                         de la pantalla\n"
+      "     ventanax encuadre ID                ancho alto de la ventana y la caja x0 y0 x1 y1\n"
+      "                                         de lo que no es negro en ella\n"
+      "     ventanax icono ID IMAGEN.png        puntos en que el icono de la ventana difiere\n"
+      "                                         de la imagen (-1: otro tamaño)\n"
       "     ventanax paleta ANTES DESPUES       comprueba un cambio de paleta sin redibujo\n"
       "                                         (0: sí; 4: ningún color cambió; 1: otra cosa)\n",
       stderr);
@@ -302,6 +378,20 @@ int main(int argc, char** argv) {
       if (std::chrono::steady_clock::now() > limite) fallar("no aparece la ventana del programa");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+  }
+  if ((orden == "geometria" || orden == "encuadre") && argc == 3) {
+    Display* d = abrir();
+    const Window w = std::strtoul(argv[2], nullptr, 0);
+    if (orden == "geometria")
+      geometria(d, w);
+    else
+      encuadre(d, w);
+    return 0;
+  }
+  if (orden == "icono" && argc == 4) {
+    Display* d = abrir();
+    std::printf("%ld\n", comparar_icono(d, std::strtoul(argv[2], nullptr, 0), argv[3]));
+    return 0;
   }
   if (orden == "titulo" && argc == 3) {
     Display* d = abrir();
