@@ -342,13 +342,14 @@ class Titulo {
       t += " — pausa: oprime una tecla";
     else if (e == ESPERA_TIEMPO)
       t += " — espera de " + std::to_string((ms + 500) / 1000) + " s";
-    SDL_SetWindowTitle(ventana_, t.c_str());
-    // In the C locale SDL cannot convert a title that is not ASCII for X and keeps the old
-    // one, so the properties are set here: UTF-8 for today's window managers, Latin-1 for
-    // the old WM_NAME.
+    // In the C locale SDL cannot convert a title that is not ASCII for X (it keeps the old
+    // one and leaks the attempt), so on X the properties are set here: UTF-8 for today's
+    // window managers, Latin-1 for the old WM_NAME.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(ventana_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    if (!SDL_GetWindowWMInfo(ventana_, &info) || info.subsystem != SDL_SYSWM_X11) {
+      SDL_SetWindowTitle(ventana_, t.c_str());
+    } else {
       Display* d = info.info.x11.display;
       const Window v = info.info.x11.window;
       XChangeProperty(d, v, XInternAtom(d, "_NET_WM_NAME", False),
