@@ -4,9 +4,12 @@
 
 #include <vector>
 
+#include "opciones.h"
+
 namespace mv::ventana {
 
 struct Opciones {
+  Ajustes ajustes;
   // Keystrokes injected this many milliseconds after the start, as if typed (benchmarks).
   std::vector<int> teclas_ms;
   // When set, receives the number of kbhit calls that reported nothing.
@@ -20,5 +23,9 @@ struct Opciones {
 // Opens the window, runs the program in it and returns its status. When graphics cannot be
 // entered, says why on standard error and returns 1.
 int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones = {});
+
+// A program's main: reads the command line (help, version, the pace, the clock...) and runs
+// the program in its window. Bad options are refused with status 2 before any window opens.
+int principal(const char* nombre, int (*programa)(), int argc, char** argv);
 
 }  // namespace mv::ventana

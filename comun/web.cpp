@@ -1,14 +1,17 @@
-// The browser backend: the screen on the page's canvas, keys from the page, the beep through
-// Web Audio. The page has one thread, so the program runs on it; ASYNCIFY lets its blocking
-// loops hand control back to the browser and later resume where they stood.
+// The browser backend. The page has one thread, so the program runs on it; ASYNCIFY lets its
+// blocking loops hand control back to the browser and later resume where they stood.
+#include "web.h"
+
 #include <emscripten.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <ctime>
+#include <string>
 
 #include "grafico.h"
+#include "parpadeo.h"
 #include "plataforma.h"
-#include "programas.h"
+#include "ritmo.h"
 
 namespace mv {
 
@@ -20,18 +23,33 @@ int cola[CAPACIDAD];
 unsigned escritas = 0;
 unsigned leidas = 0;
 
-// kbhit is the simulation's heartbeat: it looks at the clock only every so many polls, and
-// hands the page a frame once a frame's time has gone by.
-constexpr std::uint32_t SONDEOS_POR_MIRADA = 4096;
+// kbhit is the simulation's heartbeat: it looks at the clock only every so many polls, keeps
+// the pace there and hands the page a frame once a frame's time has gone by.
+constexpr long SONDEOS_POR_MIRADA = 4096;
 constexpr double PERIODO_MS = 16;
-std::uint32_t hasta_mirar = SONDEOS_POR_MIRADA;
-std::uint64_t sondeos = 0;
+long hasta_mirar = SONDEOS_POR_MIRADA;
+std::uint64_t pasos = 0;
 double ultimo_cuadro = 0;
+long ritmo_actual = RITMO_1999;
+Compas compas;
+Medidor medidor;
 
-double reloj_fijo = -1;  // seconds that time() reports, when the page asks for a fixed clock
+const char* nombre_programa = "";
+Ajustes ajustes;
 bool en_marcha = false;
 
 std::uint32_t rgba[ALTO * ANCHO];
+
+Paleta paleta_vigente() {
+  std::uint8_t rgb[16][3];
+  plataforma::colores(rgb);
+  Paleta p;
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) p[c][k] = rgb[c][k];
+  return p;
+}
+
+Parpadeo* parpadeo = nullptr;  // for the current run
 
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
   var lienzo = Module["canvas"];
@@ -39,6 +57,10 @@ EM_JS(void, pintar_js, (const std::uint32_t* p), {
   if (!Module.morvelaContexto) Module.morvelaContexto = lienzo.getContext("2d");
   var datos = new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4);
   Module.morvelaContexto.putImageData(new ImageData(datos, 640, 480), 0, 0);
+});
+
+EM_JS(void, estado_js, (const char* texto), {
+  if (Module.morvelaEstado) Module.morvelaEstado(UTF8ToString(texto));
 });
 
 // A zero-delay turn of the event loop: a message, unlike setTimeout(0), is not held back
@@ -99,8 +121,8 @@ EM_JS(void, callar_js, (), {
 });
 
 void pintar() {
-  std::uint8_t rgb[16][3];
-  plataforma::colores(rgb);
+  const double ahora = emscripten_get_now();
+  const Paleta& rgb = parpadeo->mostrar(paleta_vigente(), ahora);
   std::uint32_t lut[16];
   for (int c = 0; c < 16; ++c) {
     auto ocho = [](std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); };
@@ -108,17 +130,67 @@ void pintar() {
   }
   for (int i = 0; i < ALTO * ANCHO; ++i) rgba[i] = lut[pixeles[i].load(std::memory_order_relaxed)];
   pintar_js(rgba);
-  ultimo_cuadro = emscripten_get_now();
+  ultimo_cuadro = ahora;
+  medidor.mirar(ahora, pasos);
+}
+
+// The line under the canvas: the program, the pace and, while it waits, what for.
+enum Espera { NINGUNA, TECLA, TIEMPO };
+Espera espera_actual = NINGUNA;
+int espera_ms = 0;
+
+void mostrar_estado() {
+  std::string t = std::string(nombre_programa) + " — " + texto_ritmo(ritmo_actual);
+  if (espera_actual == TECLA)
+    t += " — pausa: oprime una tecla";
+  else if (espera_actual == TIEMPO)
+    t += " — espera de " + std::to_string((espera_ms + 500) / 1000) + " s";
+  static std::string visto;
+  if (t == visto) return;
+  visto = t;
+  estado_js(t.c_str());
+}
+
+void estado(Espera e, int ms = 0) {
+  espera_actual = e;
+  espera_ms = ms;
+  mostrar_estado();
 }
 
 bool hay_tecla() {
   return leidas != escritas;
 }
 
-// The picture as it stands, then the browser's turn.
+// Sleeps until fin_ms at most, waking for a held palette so it shows at its allowed moment.
+void esperar_hasta(double fin_ms, bool despertable) {
+  for (;;) {
+    const double ahora = emscripten_get_now();
+    if (ahora >= fin_ms || (despertable && hay_tecla())) return;
+    double hasta = fin_ms;
+    if (parpadeo->pendiente()) hasta = std::min(hasta, parpadeo->libre_desde_ms());
+    dormir_js(std::max(hasta - ahora, 1.0), despertable);
+    if (parpadeo->pendiente() && emscripten_get_now() >= parpadeo->libre_desde_ms()) pintar();
+  }
+}
+
+// The program is waiting no more: the pace counts from here, so the wait keeps its length.
+void tras_esperar() {
+  compas.empezar(emscripten_get_now(), pasos);
+  estado(NINGUNA);
+}
+
 [[gnu::noinline]] void mirar_reloj() {
-  hasta_mirar = SONDEOS_POR_MIRADA;
-  if (emscripten_get_now() - ultimo_cuadro < PERIODO_MS) return;
+  hasta_mirar = std::min(Compas::tramo(ritmo_actual), SONDEOS_POR_MIRADA);
+  const double ahora = emscripten_get_now();
+  const double falta = compas.espera(ritmo_actual, ahora, pasos);
+  // A frame's worth ahead of the pace: show it and sleep, which is also the browser's turn.
+  // Shorter sleeps would only meet the browser's timer granularity.
+  if (falta >= PERIODO_MS) {
+    pintar();
+    dormir_js(falta, 0);
+    return;
+  }
+  if (ahora - ultimo_cuadro < PERIODO_MS) return;
   pintar();
   ceder_js();
 }
@@ -127,21 +199,26 @@ bool hay_tecla() {
 
 int kbhit() {
   if (hay_tecla()) return 1;
-  ++sondeos;
+  ++pasos;
   if (--hasta_mirar == 0) mirar_reloj();
   return 0;
 }
 
 int getch() {
   pintar();
-  while (!hay_tecla()) dormir_js(1000, 1);
+  if (!hay_tecla()) {
+    estado(TECLA);
+    while (!hay_tecla()) esperar_hasta(emscripten_get_now() + 1000, true);
+    tras_esperar();
+  }
   return cola[leidas++ % CAPACIDAD];
 }
 
 void delay(int ms) {
   pintar();
-  const double fin = emscripten_get_now() + ms;
-  for (double falta = ms; falta > 0; falta = fin - emscripten_get_now()) dormir_js(falta, 0);
+  if (ms >= 1000) estado(TIEMPO, ms);
+  esperar_hasta(emscripten_get_now() + ms, false);
+  tras_esperar();
 }
 
 void sound(int hz) {
@@ -153,8 +230,10 @@ void nosound() {
 }
 
 long time(long* t) {
-  const long s =
-      reloj_fijo >= 0 ? static_cast<long>(reloj_fijo) : static_cast<long>(std::time(nullptr));
+  // The clock's low 32 bits, which hold the 16 the programs seed from; wasm's long is 32-bit.
+  const long s = ajustes.reloj_fijo
+                     ? static_cast<long>(ajustes.reloj)
+                     : static_cast<long>(static_cast<std::uint32_t>(std::time(nullptr)));
   if (t) *t = s;
   return s;
 }
@@ -174,39 +253,52 @@ void texto_escrito(const char*, std::size_t) {}
 
 }  // namespace plataforma
 
+namespace web {
+
+int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
+  if (en_marcha) return -1;
+  en_marcha = true;
+  nombre_programa = nombre;
+  ajustes = a;
+  ritmo_actual = a.ritmo;
+  leidas = escritas = 0;  // nothing typed before the start counts
+  pasos = 0;
+  hasta_mirar = SONDEOS_POR_MIRADA;
+  ultimo_cuadro = emscripten_get_now();
+  compas = Compas();
+  medidor = Medidor();
+  Parpadeo p(paleta_vigente());
+  parpadeo = &p;
+  estado(NINGUNA);
+  const int r = programa();
+  parpadeo = nullptr;
+  en_marcha = false;
+  return r;
+}
+
+void tecla(int codigo) {
+  if (!en_marcha || escritas - leidas >= CAPACIDAD) return;
+  cola[escritas++ % CAPACIDAD] = codigo;
+}
+
+void fijar_ritmo(long r) {
+  ritmo_actual = r;
+  hasta_mirar = 1;  // the next pass looks at it
+  if (en_marcha) mostrar_estado();
+}
+
+void rueda(bool arriba) {
+  fijar_ritmo(arriba ? ritmo_doble(ritmo_actual) : ritmo_mitad(ritmo_actual, medidor.ritmo()));
+}
+
+long ritmo() {
+  return ritmo_actual;
+}
+
+std::uint64_t sondeos() {
+  return pasos;
+}
+
+}  // namespace web
+
 }  // namespace mv
-
-// What the page calls.
-extern "C" {
-
-// Runs the named program to its end; reloj >= 0 fixes the clock at that second. Returns the
-// program's status, or -1 when the name is unknown or a program is already running.
-EMSCRIPTEN_KEEPALIVE int morvela_ejecutar(const char* nombre, double reloj) {
-  const mv::Programa* p = mv::buscar_programa(nombre);
-  if (!p || mv::en_marcha) return -1;
-  mv::en_marcha = true;
-  mv::leidas = mv::escritas = 0;  // nothing typed before the start counts
-  mv::sondeos = 0;
-  mv::hasta_mirar = mv::SONDEOS_POR_MIRADA;
-  mv::reloj_fijo = reloj;
-  mv::ultimo_cuadro = emscripten_get_now();
-  const int estado = p->principal();
-  mv::en_marcha = false;
-  return estado;
-}
-
-EMSCRIPTEN_KEEPALIVE void morvela_tecla(int codigo) {
-  if (!mv::en_marcha || mv::escritas - mv::leidas >= mv::CAPACIDAD) return;
-  mv::cola[mv::escritas++ % mv::CAPACIDAD] = codigo;
-}
-
-// Simulation passes (kbhit polls that found no key) of the current or last run.
-EMSCRIPTEN_KEEPALIVE double morvela_sondeos() {
-  return static_cast<double>(mv::sondeos);
-}
-
-// The indexed picture, one byte a pixel, row by row, for the page's own checks.
-EMSCRIPTEN_KEEPALIVE const void* morvela_pixeles() {
-  return mv::pixeles;
-}
-}

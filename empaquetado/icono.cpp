@@ -5,6 +5,12 @@
 //   morvela_icono CARPETA [PROGRAMA SEGUNDOS PASADAS]
 //
 // writes CARPETA/morvela-N.png for every size N. The same arguments give the same bytes.
+//
+//   morvela_icono --fuente ARCHIVO.cpp
+//
+// writes the 64-pixel icon as a C++ source instead, for the window to show.
+#include "icono.h"
+
 #include <png.h>
 #include <unistd.h>
 
@@ -122,11 +128,32 @@ std::vector<std::uint8_t> reducir(const std::vector<Rgba>& fuente, int lado, int
   return salida;
 }
 
+bool escribir_fuente(const std::string& ruta, const std::vector<std::uint8_t>& rgba) {
+  const std::string temporal = ruta + ".tmp" + std::to_string(getpid());
+  std::FILE* f = std::fopen(temporal.c_str(), "w");
+  if (!f) return false;
+  std::fprintf(f,
+               "// Made by morvela_icono from the same picture as the installed icon.\n"
+               "#include \"icono.h\"\n\nnamespace mv {\n\n"
+               "const std::uint8_t icono_rgba[ICONO_LADO * ICONO_LADO * 4] = {\n");
+  for (std::size_t i = 0; i < rgba.size(); ++i)
+    std::fprintf(f, "%u,%s", rgba[i], i % 16 == 15 ? "\n" : "");
+  std::fprintf(f, "};\n\n}  // namespace mv\n");
+  bool ok = std::fclose(f) == 0;
+  if (ok) ok = std::rename(temporal.c_str(), ruta.c_str()) == 0;
+  if (!ok) std::remove(temporal.c_str());
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 5) {
-    std::fprintf(stderr, "uso: %s CARPETA [PROGRAMA SEGUNDOS PASADAS]\n", argv[0]);
+  const bool fuente_cpp = argc == 3 && std::string(argv[1]) == "--fuente";
+  if (argc != 2 && argc != 5 && !fuente_cpp) {
+    std::fprintf(stderr,
+                 "uso: %s CARPETA [PROGRAMA SEGUNDOS PASADAS]\n"
+                 "     %s --fuente ARCHIVO.cpp\n",
+                 argv[0], argv[0]);
     return 2;
   }
   const std::string carpeta = argv[1];
@@ -175,6 +202,13 @@ int main(int argc, char** argv) {
           Rgba{ocho(rgb[c][0]), ocho(rgb[c][1]), ocho(rgb[c][2]), 1.0};
     }
 
+  if (fuente_cpp) {
+    if (!escribir_fuente(argv[2], reducir(fuente, lado, mv::ICONO_LADO))) {
+      std::fprintf(stderr, "%s: no se pudo escribir %s\n", argv[0], argv[2]);
+      return 1;
+    }
+    return 0;
+  }
   for (int n : tamanos) {
     const std::string ruta = carpeta + "/morvela-" + std::to_string(n) + ".png";
     if (!escribir_png(ruta, n, reducir(fuente, lado, n))) {

@@ -7,13 +7,46 @@
   var escena = document.getElementById("escena");
   var lienzo = document.getElementById("lienzo");
   var aviso = document.getElementById("aviso");
+  var estadoPrograma = document.getElementById("estado-programa");
+  var botonesRitmo = Array.prototype.slice.call(document.querySelectorAll("#ritmos button"));
   var parametros = new URLSearchParams(location.search);
-  // ?reloj=SEGUNDOS fixes the clock the programs seed from, so a run can be repeated.
-  var reloj = parametros.has("reloj") ? Number(parametros.get("reloj")) : -1;
-  if (!(reloj >= 0)) reloj = -1;
+  var RITMO_1999 = 150000;
+  // ?reloj=SEGUNDOS fixes the clock the programs seed from, so a run can be repeated;
+  // ?ritmo=N|max sets the machine's pace. Both are read as the programs' own options are.
+  var reloj = -1;
+  var ritmo = RITMO_1999;
 
   var modulo = null;
   var ultimo = null;
+
+  function leerParametros() {
+    var malos = [];
+    if (parametros.has("reloj")) {
+      var s = modulo.ccall("morvela_leer_reloj", "number", ["string"], [parametros.get("reloj")]);
+      if (s >= 0) reloj = s;
+      else malos.push("reloj=" + parametros.get("reloj") + " (de 0 a 4294967295)");
+    }
+    if (parametros.has("ritmo")) {
+      var r = modulo.ccall("morvela_leer_ritmo", "number", ["string"], [parametros.get("ritmo")]);
+      if (r >= 0) ritmo = r;
+      else malos.push("ritmo=" + parametros.get("ritmo") + " (de 1000 a 1000000000, o max)");
+    }
+    return malos.length ? "Se ignora en la dirección: " + malos.join("; ") + "." : "";
+  }
+
+  // The pace buttons show which one is in force, if any (the wheel reaches others).
+  function marcarRitmo() {
+    botonesRitmo.forEach(function (b) {
+      var r = b.dataset.ritmo === "max" ? 0 : Number(b.dataset.ritmo);
+      b.setAttribute("aria-pressed", String(r === ritmo));
+    });
+  }
+
+  function fijarRitmo(r) {
+    ritmo = r;
+    if (document.body.dataset.estado === "ejecutando") modulo._morvela_ritmo(r);
+    marcarRitmo();
+  }
 
   function estado(e, programa) {
     document.body.dataset.estado = e;
@@ -22,7 +55,7 @@
 
   // The largest whole-number scale that fits; below 1 the picture can only shrink smoothly.
   function ajustar() {
-    var alto = window.innerHeight - 48;  // the note under the picture
+    var alto = window.innerHeight - 120;  // the status, the pace and the note under it
     var f = Math.min(window.innerWidth / 640, alto / 480);
     var escala = f >= 1 ? Math.floor(f) : f;
     lienzo.style.width = 640 * escala + "px";
@@ -67,8 +100,9 @@
     ajustar();
     lienzo.focus();
     estado("ejecutando", programa);
-    modulo.ccall("morvela_ejecutar", "number", ["string", "number"], [programa, reloj],
-      { async: true }).then(terminado, function (err) {
+    estadoPrograma.textContent = "";
+    modulo.ccall("morvela_ejecutar", "number", ["string", "number", "number"],
+      [programa, reloj, ritmo], { async: true }).then(terminado, function (err) {
         estado("error", programa);
         aviso.textContent = "El programa se detuvo por un error: " + err;
       });
@@ -84,6 +118,22 @@
     }, 0);
   }
 
+  document.getElementById("ritmos").addEventListener("click", function (e) {
+    var b = e.target.closest("button[data-ritmo]");
+    if (!b) return;
+    fijarRitmo(b.dataset.ritmo === "max" ? 0 : Number(b.dataset.ritmo));
+    lienzo.focus();  // keys go on reaching the program, never the button
+  });
+
+  // The mouse, which the programs never read, doubles or halves the pace.
+  lienzo.addEventListener("wheel", function (e) {
+    if (document.body.dataset.estado !== "ejecutando" || e.deltaY === 0) return;
+    e.preventDefault();
+    modulo._morvela_rueda(e.deltaY < 0 ? 1 : 0);
+    ritmo = modulo._morvela_ritmo_actual();
+    marcarRitmo();
+  }, { passive: false });
+
   lista.addEventListener("click", function (e) {
     var boton = e.target.closest("button[data-programa]");
     if (boton) ejecutar(boton.dataset.programa, boton);
@@ -98,7 +148,11 @@
   crearMorvela({ canvas: lienzo }).then(function (m) {
     modulo = m;
     window.morvelaModulo = m;  // for the browser tests and benchmarks
-    aviso.textContent = "";
+    m.morvelaEstado = function (texto) {
+      estadoPrograma.textContent = texto;
+    };
+    aviso.textContent = leerParametros();
+    marcarRitmo();
     estado("lista");
   }, function (err) {
     estado("error");

@@ -205,7 +205,7 @@ async function recorrer(caso) {
 }
 
 prueba("morvela5: un cambio de paleta recolorea toda la imagen sin redibujarla", async () => {
-  const p = await paginaNueva(navegador, `${servidor.url}?reloj=${RELOJ}`);
+  const p = await paginaNueva(navegador, `${servidor.url}?reloj=${RELOJ}&ritmo=max`);
   await portada(p, "morvela5");
   await p.keyboard.press("Enter");
   await esperar(p, async () => (await foto(p)).encendidos > 300, "el tronco no crece");
@@ -231,7 +231,7 @@ prueba("morvela5: un cambio de paleta recolorea toda la imagen sin redibujarla",
 });
 
 prueba("morvela4: el pitido es una onda cuadrada de 1350 Hz de unos 100 ms, y la espera detiene la simulación", async () => {
-  const p = await paginaNueva(navegador, `${servidor.url}?reloj=${RELOJ}`);
+  const p = await paginaNueva(navegador, `${servidor.url}?reloj=${RELOJ}&ritmo=max`);
   await portada(p, "morvela4");
   await p.keyboard.press("Enter");
   const o = await esperar(p, () => p.evaluate(() => {
@@ -271,6 +271,122 @@ prueba("las teclas modificadoras solas y la repetición automática no cuentan c
   afirmar((await estado(p)) === "ejecutando", "Shift sola terminó el programa");
   await p.keyboard.press("b");
   await fin(p, "morvela3");
+  await p.close();
+});
+
+const estadoPrograma = (p) => p.evaluate(() => document.getElementById("estado-programa").textContent);
+const pulsado = (p) => p.evaluate(() =>
+  [...document.querySelectorAll("#ritmos button[aria-pressed=true]")].map((b) => b.textContent));
+
+// Passes per second over about ms, measured in the page.
+const medirRitmo = (p, ms) => p.evaluate(async (ms) => {
+  const m = window.morvelaModulo;
+  const n0 = m._morvela_sondeos();
+  const t0 = performance.now();
+  await new Promise((r) => setTimeout(r, ms));
+  return (m._morvela_sondeos() - n0) / ((performance.now() - t0) / 1000);
+}, ms);
+
+prueba("el ritmo: ?ritmo= en la dirección, los botones junto al lienzo, la rueda y la línea de estado", async () => {
+  const p = await paginaNueva(navegador, `${servidor.url}?reloj=${RELOJ}&ritmo=max`);
+  afirmar(JSON.stringify(await pulsado(p)) === JSON.stringify(["máximo"]),
+    `botón pulsado con ?ritmo=max: ${await pulsado(p)}`);
+  await portada(p, "morvela3");
+  afirmar(await estadoPrograma(p) === "morvela3 — máximo — pausa: oprime una tecla",
+    `estado en la portada: «${await estadoPrograma(p)}»`);
+  await p.keyboard.press("Enter");
+  await esperar(p, async () => (await estadoPrograma(p)) === "morvela3 — máximo",
+    "el estado no dejó la pausa tras la tecla");
+  const libre = await medirRitmo(p, 1000);
+  afirmar(libre > 3e6, `a toda velocidad solo ${Math.round(libre)} pasos/s`);
+  for (const [boton, r, texto] of [["de 1999", 150000, "150 000 pasos/s"],
+    ["×10", 1500000, "1 500 000 pasos/s"]]) {
+    await p.click(`#ritmos button:text-is("${boton}")`);
+    await esperar(p, async () => (await estadoPrograma(p)) === `morvela3 — ${texto}`,
+      `el estado no dice ${texto}`);
+    const medido = await medirRitmo(p, 2000);
+    afirmar(Math.abs(medido - r) <= 0.15 * r, `ritmo ${boton}: medido ${Math.round(medido)} pasos/s`);
+    afirmar(await p.evaluate(() => document.activeElement.id) === "lienzo",
+      "el foco no volvió al lienzo tras el botón");
+  }
+  const caja = await p.evaluate(() => {
+    const r = document.getElementById("lienzo").getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  });
+  await p.mouse.move(caja.x, caja.y);
+  await p.mouse.wheel(0, 120);
+  await esperar(p, async () => (await estadoPrograma(p)) === "morvela3 — 750 000 pasos/s",
+    "la rueda hacia abajo no redujo el ritmo a la mitad");
+  await p.mouse.wheel(0, -120);
+  await p.mouse.wheel(0, -120);
+  await esperar(p, async () => (await estadoPrograma(p)) === "morvela3 — 3 000 000 pasos/s",
+    "la rueda hacia arriba no dobló el ritmo");
+  afirmar((await pulsado(p)).length === 0, "un botón sigue pulsado con un ritmo que no es el suyo");
+  await p.keyboard.press("q");
+  await fin(p, "morvela3");
+  await p.close();
+
+  // A pace out of range is named and the 1999 one used.
+  const q = await paginaNueva(navegador, `${servidor.url}?reloj=${RELOJ}&ritmo=999`);
+  const aviso = await q.evaluate(() => document.getElementById("aviso").textContent);
+  afirmar(aviso.includes("ritmo=999") && aviso.includes("de 1000 a 1000000000"),
+    `aviso de un ?ritmo= no válido: «${aviso}»`);
+  await portada(q, "morvela0");
+  afirmar((await estadoPrograma(q)).startsWith("morvela0 — 150 000 pasos/s"),
+    `estado con un ?ritmo= no válido: «${await estadoPrograma(q)}»`);
+  await q.keyboard.press("a");
+  await q.keyboard.press("b");
+  await fin(q, "morvela0");
+  await q.close();
+});
+
+prueba("morvela5 a toda velocidad: el fondo cambia a lo sumo 3 veces por segundo y la espera muestra la paleta vigente", async () => {
+  // This clock reaches the shimmer and its restart after 1 299 122 passes.
+  const p = await paginaNueva(navegador, `${servidor.url}?reloj=15356&ritmo=max`);
+  await portada(p, "morvela5");
+  const dac0 = await p.evaluate(() => window.morvelaModulo._morvela_escrituras_dac());
+  await p.keyboard.press("Enter");
+  await esperar(p, async () => (await estadoPrograma(p)).endsWith("espera de 1 s"),
+    "no llegó la espera del reinicio");
+  await p.waitForTimeout(450);  // past the flash limit's interval
+  const enEspera = await p.evaluate(() => {
+    const m = window.morvelaModulo;
+    const dac = new Uint8Array(m.HEAPU8.buffer, m._morvela_paleta(), 48).slice();
+    const ocho = (v) => (v << 2) | (v >> 4);
+    const f = window.__prueba.foto();
+    const distintos = Object.entries(f.colores).filter(([i, color]) =>
+      color !== ((ocho(dac[3 * i]) << 16) | (ocho(dac[3 * i + 1]) << 8) | ocho(dac[3 * i + 2])));
+    return { distintos, estado: document.getElementById("estado-programa").textContent };
+  });
+  afirmar(enEspera.estado.endsWith("espera de 1 s"), "la espera acabó antes de mirar");
+  afirmar(enEspera.distintos.length === 0,
+    `en la espera el lienzo no muestra la paleta del DAC: ${JSON.stringify(enEspera.distintos)}`);
+  // Then flat out again: the corner shows the background, sampled at every frame.
+  const muestra = await p.evaluate(async () => {
+    const ctx = document.getElementById("lienzo").getContext("2d");
+    const m = window.morvelaModulo;
+    const cambios = [];
+    let visto = -1;
+    const t0 = performance.now();
+    const d0 = m._morvela_escrituras_dac();
+    while (performance.now() - t0 < 4000) {
+      await new Promise((r) => requestAnimationFrame(r));
+      const d = ctx.getImageData(2, 477, 1, 1).data;
+      const c = (d[0] << 16) | (d[1] << 8) | d[2];
+      if (c !== visto) cambios.push(performance.now());
+      visto = c;
+    }
+    return { cambios, paletas: (m._morvela_escrituras_dac() - d0) / 16 };
+  });
+  const t = muestra.cambios.slice(1);
+  afirmar(t.length >= 3, `el fondo cambió solo ${t.length} veces en 4 s`);
+  for (let i = 3; i < t.length; i++)
+    afirmar(t[i] - t[i - 3] > 1000, `4 cambios del fondo en ${Math.round(t[i] - t[i - 3])} ms`);
+  afirmar(muestra.paletas >= 10 * t.length,
+    `el DAC cambió ${muestra.paletas} veces y el fondo ${t.length}: no hubo nada que limitar`);
+  await p.keyboard.press("Enter");
+  await fin(p, "morvela5", 3000);
+  afirmar(dac0 >= 0 && p.errores.length === 0, `errores en la página: ${p.errores}`);
   await p.close();
 });
 

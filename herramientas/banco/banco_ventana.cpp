@@ -20,7 +20,8 @@ namespace {
 int uso() {
   std::fputs(
       "uso: banco_ventana PROGRAMA [--fin MS] [--reloj R]\n"
-      "       tecla a los 300 ms, otra a los MS (2300 si no se indica); MORVELA_RELOJ=R\n",
+      "       a toda velocidad (--ritmo max), con el reloj fijo en R;\n"
+      "       tecla a los 300 ms, otra a los MS (2300 si no se indica)\n",
       stderr);
   return 2;
 }
@@ -35,20 +36,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   int fin = 2300;
+  mv::ventana::Opciones o;
+  o.ajustes.ritmo = mv::RITMO_LIBRE;  // the machine's own speed is what is measured
   for (int i = 2; i < argc; ++i) {
     if (i + 1 >= argc) return uso();
-    if (!std::strcmp(argv[i], "--fin"))
+    if (!std::strcmp(argv[i], "--fin")) {
       fin = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "--reloj"))
-      setenv("MORVELA_RELOJ", argv[++i], 1);
-    else
+    } else if (!std::strcmp(argv[i], "--reloj")) {
+      if (!mv::leer_reloj(argv[++i], o.ajustes.reloj)) return uso();
+      o.ajustes.reloj_fijo = true;
+    } else {
       return uso();
+    }
   }
   if (fin <= 300) return uso();
 
   long sondeos = 0;
   double latencia = 0;
-  mv::ventana::Opciones o;
   o.teclas_ms = {300, fin};
   o.sondeos = &sondeos;
   o.latencia_ms = &latencia;

@@ -13,10 +13,12 @@ nombre="$(basename "$prog")"
 tmp="$(mktemp -d)"
 pid=""
 xvfb=""
+gestor=""
 
 limpiar() {
   local rc=$?
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+  [ -n "$gestor" ] && kill "$gestor" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   if [ "$rc" -ne 0 ]; then
     echo "capturas y salida en $tmp" >&2
@@ -52,12 +54,11 @@ pantalla_propia() {
   export DISPLAY=":$(head -n1 "$tmp/pantalla")"
 }
 
-# MORVELA_RELOJ sets the clock the programs seed from. Values chosen with the headless
-# backend so that nothing slow happens during a test. The programs that seed after their card
-# may get the next second instead, so each value and the one after it both qualify:
-# morvela4's first restart comes after at least 20 million passes, morvela41's first pause
-# after 180 million, morvela5's first restart after more than 200 million. With "pronto" the
-# first restart or pause comes almost at once instead.
+# --reloj fixes the clock the programs seed from, so each run repeats exactly. Values chosen
+# with the headless backend so that nothing slow happens during a test: morvela4's first
+# restart comes after at least 20 million passes, morvela41's first pause after 180 million,
+# morvela5's first restart after more than 200 million. With "pronto" the first restart or
+# pause comes almost at once instead, and the run goes flat out to reach it.
 reloj() {
   case "$nombre:$1" in
     morvela4:pronto) echo 2656 ;;  # restart within 19 thousand passes
@@ -69,10 +70,14 @@ reloj() {
   esac
 }
 
-arrancar() {  # [pronto]
+arrancar() {  # [pronto|rapido] [ARGUMENTOS...]
+  local modo="${1:-}"
+  [ $# -eq 0 ] || shift
+  local ritmo=()
+  [ -z "$modo" ] || ritmo=(--ritmo max)
   # A background job of a script starts with SIGINT ignored; a terminal's Ctrl-C would not be.
-  env -u WAYLAND_DISPLAY --default-signal=INT MORVELA_RELOJ="$(reloj "${1:-}")" "$prog" \
-    >"$tmp/salida" 2>"$tmp/errores" &
+  env -u WAYLAND_DISPLAY --default-signal=INT "$prog" --reloj "$(reloj "$modo")" "${ritmo[@]}" \
+    "$@" >"$tmp/salida" 2>"$tmp/errores" &
   pid=$!
   buscar
 }
@@ -125,6 +130,36 @@ esperar_fin() {  # limite
   pid=""
 }
 
+# Ends the current run at once, for cases that make several.
+acabar() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+titulo() {
+  "$VENTANAX" titulo "$id"
+}
+
+titulo_es() {
+  [[ "$(titulo)" == "$1" ]]
+}
+
+# Follows the title in the background into FILE until it contains TEXT (or LIMIT seconds).
+seguir_titulo() {  # archivo texto limite
+  "$VENTANAX" titulos "$id" "$2" "$3" >"$1" &
+  seguidor=$!
+}
+
+# The time in ms of the first title in FILE that contains TEXT (and, with a third argument,
+# that does not contain it), or nothing.
+cuando() {  # archivo texto [excepto]
+  awk -v t="$2" -v no="${3:-}" '{
+      ms = $1
+      $1 = ""
+      if (index($0, t) && (no == "" || !index($0, no))) { print ms; exit }
+    }' "$1"
+}
+
 # Where each program draws first: the top-left rectangle of its walkers, or the centre.
 zona() {
   case "$nombre" in
@@ -159,14 +194,64 @@ hay_dibujo() {
   [ "$("$VENTANAX" dibujo "$tmp/paseo.ppm" $(zona))" -ge "$minimo" ]
 }
 
-hasta_el_paseo() {  # [pronto]
+hasta_el_paseo() {  # [pronto|rapido]
   arrancar "${1:-}"
   # With an early restart or pause the walk soon stands still: the seed is all there is.
-  [ -z "${1:-}" ] || minimo=1
+  [ "${1:-}" != pronto ] || minimo=1
   esperar 5 "la tarjeta muestra su texto" tarjeta_visible
   tecla a
   esperar 5 "la tecla borra la tarjeta" tarjeta_borrada
   esperar 5 "aparecen puntos donde dibuja el programa" hay_dibujo
+}
+
+# The cases about the full screen need a window manager, as on any desktop: the program asks
+# it for the full screen.
+con_gestor() {
+  command -v openbox >/dev/null || falla "falta un gestor de ventanas (paquete openbox)"
+  openbox --sm-disable >/dev/null 2>&1 &
+  gestor=$!
+  local i
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    sleep 0.05
+  done
+  falla "el gestor de ventanas no arrancó"
+}
+
+# CPU time of the whole process, all its threads, in milliseconds.
+cpu_ms() {
+  cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.1f", s / 1e6 }'
+}
+
+# Fails if the process takes more than 1 % of a core over the given seconds.
+en_reposo() {  # segundos descripcion
+  local antes despues
+  antes="$(cpu_ms)"
+  sleep "$1"
+  despues="$(cpu_ms)"
+  vivo || falla "el programa terminó mientras se medía: $2"
+  local uso
+  uso="$(awk -v a="$antes" -v b="$despues" -v s="$1" 'BEGIN { printf "%.2f", (b - a) / (10 * s) }')"
+  echo "CPU $2: $uso % de un núcleo"
+  awk -v u="$uso" 'BEGIN { exit !(u < 1) }' || falla "$2: usa $uso % de un núcleo"
+}
+
+# The display goes away: the program says so in one Spanish line and ends within a second.
+perder_pantalla() {  # como
+  case "$1" in
+    cerrar_x) xdotool windowkill "$id" || falla "xdotool no pudo cortar la conexión" ;;
+    matar_x)
+      [ -n "$xvfb" ] || falla "sin Xvfb propio no se puede apagar la pantalla"
+      kill -9 "$xvfb"
+      ;;
+  esac
+  esperar_fin 1
+  [ "$estado" -ne 0 ] && [ "$estado" -lt 128 ] ||
+    falla "tras perder la pantalla terminó con estado $estado"
+  grep -qx "$nombre: se perdió la conexión con la pantalla" "$tmp/errores" ||
+    falla "falta el aviso de la pantalla perdida"
+  [ "$(grep -vc "aviso: sin sonido" "$tmp/errores")" -eq 1 ] ||
+    falla "se esperaba una sola línea sobre la pantalla perdida"
 }
 
 pantalla_propia
@@ -191,11 +276,119 @@ case "$caso" in
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar en la tarjeta"
     ;;
-  interrumpir)
+  senales)
+    # Ctrl-C and SIGTERM end the program as closing the window does, with the shell's status.
+    for par in INT:130 TERM:143; do
+      hasta_el_paseo
+      kill -"${par%%:*}" "$pid"
+      esperar_fin 3
+      [ "$estado" -eq "${par##*:}" ] || falla "terminó con estado $estado tras SIG${par%%:*}"
+    done
+    ;;
+  perdida_tarjeta)
+    arrancar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    perder_pantalla cerrar_x
+    ;;
+  perdida_paseo)
     hasta_el_paseo
-    kill -INT "$pid"
-    esperar_fin 3
-    [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras SIGINT"
+    perder_pantalla matar_x
+    ;;
+  perdida_espera)
+    hasta_el_paseo pronto
+    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s"
+    perder_pantalla cerrar_x
+    ;;
+  perdida_pausa)
+    hasta_el_paseo pronto
+    esperar 9 "la pausa" titulo_es "morvela41 — máximo — pausa: oprime una tecla"
+    perder_pantalla matar_x
+    ;;
+  reposo)
+    # Nothing changes at the card or during the restart's wait: nothing is redrawn.
+    arrancar pronto
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    en_reposo 3 "en la tarjeta"
+    tecla a
+    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s"
+    en_reposo 3 "en la espera de cinco segundos"
+    ;;
+  tuberia)
+    # The radii reach a pipe as they are printed, while the program still runs.
+    env -u WAYLAND_DISPLAY "$prog" --reloj 8003 --ritmo max > >(cat >"$tmp/radios") \
+      2>"$tmp/errores" &
+    pid=$!
+    buscar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    tecla a
+    radios_llegan() { sed 's/.*continuar//' "$tmp/radios" | grep -Eq '^( [0-9]+)+'; }
+    esperar 5 "los radios llegan a la tubería" radios_llegan
+    ;;
+  pantalla_completa)
+    # --pantalla-completa asks for the whole screen; a double click toggles it.
+    con_gestor
+    arrancar "" --pantalla-completa
+    cubre() {
+      read -r x y an al pan pal < <("$VENTANAX" geometria "$id")
+      [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$an" -eq "$pan" ] && [ "$al" -eq "$pal" ]
+    }
+    esperar 5 "la ventana cubre la pantalla" cubre
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible  # at twice the size, centred
+    doble_clic() { xdotool mousemove --window "$id" 200 200 click --repeat 2 --delay 60 1; }
+    doble_clic
+    no_cubre() { ! cubre && [ "$an" -eq 640 ] && [ "$al" -eq 480 ]; }
+    esperar 3 "el doble clic deja la pantalla completa" no_cubre
+    doble_clic
+    esperar 3 "el doble clic vuelve a la pantalla completa" cubre
+    tarjeta_visible || falla "tras los dos dobles clics la tarjeta no se ve"
+    tecla a
+    esperar 5 "la tecla borra la tarjeta" tarjeta_borrada
+    vivo || falla "el programa terminó: un doble clic contó como tecla"
+    ;;
+  icono)
+    arrancar
+    [ -n "${ICONO:-}" ] || falla "ICONO debe indicar el icono instalado de 64 puntos"
+    n="$("$VENTANAX" icono "$id" "$ICONO")"
+    [ "$n" = 0 ] || falla "el icono de la ventana no es el instalado ($n puntos distintos)"
+    ;;
+  ajuste)
+    # The largest whole factor that fits, centred; below 640 x 480 the largest fraction,
+    # never cropped. The card's text gives the measure.
+    arrancar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    read -r _ _ _ _ bx by < <("$VENTANAX" encuadre "$id")
+    [ "$bx" -gt 400 ] && [ "$by" -gt 100 ] || falla "la tarjeta no ocupa lo esperado: $bx $by"
+    # Captures need the window on the screen: it is moved to the corner first.
+    xdotool windowmove --sync "$id" 0 0 || falla "no se pudo mover la ventana"
+    for medida in "1280 1000" "320 240" "500 480" "900 300"; do
+      read -r w h <<<"$medida"
+      xdotool windowsize --sync "$id" "$w" "$h" || falla "no se pudo dar $w x $h a la ventana"
+      encaja() {
+        read -r an al x0 y0 x1 y1 < <("$VENTANAX" encuadre "$id")
+        [ "$an" -eq "$w" ] && [ "$al" -eq "$h" ] || return 1
+        juicio="$(awk -v w="$w" -v h="$h" -v bx="$bx" -v by="$by" -v x0="$x0" -v y0="$y0" \
+          -v x1="$x1" -v y1="$y1" 'BEGIN {
+            k = int(w / 640) < int(h / 480) ? int(w / 640) : int(h / 480)
+            if (k >= 1) { f = k; ox = int((w - 640 * k) / 2); oy = int((h - 480 * k) / 2) }
+            else {
+              f = w / 640 < h / 480 ? w / 640 : h / 480
+              ox = int((w - int(640 * f)) / 2); oy = int((h - int(480 * f)) / 2)
+            }
+            ex1 = ox + (bx + 1) * f - 1; ey1 = oy + (by + 1) * f - 1
+            d = (k >= 1) ? 0 : 2
+            if (x0 < ox || y0 < oy || x0 > ox + 2 * f + d || y0 > oy + 2 * f + d ||
+                x1 < ex1 - d || x1 > ex1 + d || y1 < ey1 - d || y1 > ey1 + d)
+              print "se esperaba hasta " ex1 " " ey1 " desde " ox " " oy ", no " x0 " " y0 " " x1 " " y1
+          }')"
+        [ -z "$juicio" ]
+      }
+      juicio="la ventana no tomó el tamaño"
+      for _ in $(seq 50); do
+        encaja && break
+        sleep 0.05
+      done
+      [ -z "$juicio" ] || falla "en $w x $h: $juicio"
+    done
     ;;
   teclas_especiales)
     # A modifier alone is no keystroke; a function key is one, not two (a second character
@@ -217,7 +410,8 @@ case "$caso" in
   cerrar_espera)
     # The restart's five-second wait starts right after the card; closing must not wait it out.
     hasta_el_paseo pronto
-    sleep 0.5
+    esperar 3 "el título dice que el programa espera cinco segundos" \
+      titulo_es "morvela4 — máximo — espera de 5 s"
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
     esperar_fin 2
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar durante la espera"
@@ -247,6 +441,9 @@ case "$caso" in
     }
     esperar 9 "aparece el texto del radio" radio_escrito
     [ "$alto" -le 16 ] || falla "cambió una franja de $alto filas, no una línea de texto"
+    t="$(titulo)"
+    [ "$t" = "morvela41 — máximo — pausa: oprime una tecla" ] ||
+      falla "el título de la pausa es «$t»"
     tecla a
     sleep 0.5
     vivo || falla "la tecla de la pausa terminó el programa"
@@ -257,21 +454,142 @@ case "$caso" in
     ;;
   paleta)
     # A palette change recolours what is already drawn, everywhere at once, without redrawing.
-    hasta_el_paseo
+    # Flat out, so palette changes come often; each capture is compared with the one just
+    # before it, so the walk has had little time to draw in between.
+    hasta_el_paseo rapido
     sleep 0.3
     foto antes
     rc=4
-    for i in $(seq 100); do
+    for i in $(seq 200); do
       foto luego
       rc=0
       "$VENTANAX" paleta "$tmp/antes.ppm" "$tmp/luego.ppm" >"$tmp/paleta.txt" || rc=$?
       [ "$rc" -eq 4 ] || break
-      sleep 0.02
+      mv "$tmp/luego.ppm" "$tmp/antes.ppm"
     done
     [ "$rc" -eq 0 ] || falla "$(cat "$tmp/paleta.txt")"
     tecla a
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado"
+    ;;
+  ritmo)
+    # The pace seen from outside: for these clocks the passes to the first pause are known,
+    # so the time from the card's key to the wait that follows the beep gives the pace.
+    for medida in "2014 451955 150000" "2005 4458162 1500000"; do
+      read -r segundos pasos esperado <<<"$medida"
+      opcion=()
+      [ "$esperado" = 150000 ] || opcion=(--ritmo "$esperado")  # the default, otherwise
+      env -u WAYLAND_DISPLAY "$prog" --reloj "$segundos" "${opcion[@]}" >"$tmp/salida" \
+        2>"$tmp/errores" &
+      pid=$!
+      buscar
+      esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+      seguir_titulo "$tmp/titulos" "espera de 5 s" 20
+      tecla a
+      wait "$seguidor" || falla "no llegó la espera tras $pasos pasos: $(cat "$tmp/titulos")"
+      desde="$(cuando "$tmp/titulos" pasos/s pausa)"
+      hasta="$(cuando "$tmp/titulos" "espera de 5 s")"
+      [ -n "$desde" ] && [ -n "$hasta" ] || falla "títulos inesperados: $(cat "$tmp/titulos")"
+      # The beep's tenth of a second comes before the wait.
+      medido="$(awk -v n="$pasos" -v a="$desde" -v b="$hasta" 'BEGIN { printf "%.0f", n / ((b - a) / 1000 - 0.1) }')"
+      echo "ritmo pedido $esperado, medido $medido pasos/s"
+      awk -v m="$medido" -v e="$esperado" 'BEGIN { exit !(m >= 0.85 * e && m <= 1.15 * e) }' ||
+        falla "ritmo medido $medido pasos/s; se esperaba $esperado ± 15 %"
+      acabar
+    done
+    ;;
+  rueda)
+    # The wheel doubles or halves the pace, and the title says so at once.
+    hasta_el_paseo
+    rueda() {  # botón ritmo-en-el-título
+      xdotool mousemove --window "$id" 320 240 click "$1" || falla "xdotool no pudo mover la rueda"
+      esperar 2 "el título dice «$2»" titulo_es "morvela3 — $2"
+    }
+    rueda 4 "300 000 pasos/s"
+    rueda 5 "150 000 pasos/s"
+    rueda 5 "75 000 pasos/s"
+    acabar
+    arrancar "" --ritmo 600000000
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    tecla a
+    rueda 4 "máximo"
+    # From flat out, half of what the loop really made.
+    xdotool mousemove --window "$id" 320 240 click 5
+    finito() { [[ "$(titulo)" =~ ^morvela3\ —\ [0-9\ ]+\ pasos/s$ ]]; }
+    esperar 2 "el título da un ritmo en pasos por segundo" finito
+    ;;
+  parpadeo)
+    # Flat out, morvela5 changes its palette hundreds of times a second; what the window
+    # shows changes at most three times in any second. This clock reaches the shimmer and its
+    # restart after 1 299 122 passes: in the wait that follows, the window shows exactly the
+    # picture the picture tool makes for the same clock, its newest palette included.
+    ref="$tmp/ref"
+    mkdir -p "$ref"
+    "$MORVELAFOTO" morvela5 --reloj 15356 --pasos 1400000 --sin-imagen --reinicios "$ref" \
+      >/dev/null || falla "morvelafoto no hizo la imagen de referencia"
+    paletas="$("$MORVELAFOTO" morvela5 --reloj 15356 --pasos 20000000 --sin-imagen |
+      sed -n 's/.*paletas=\([0-9]*\).*/\1/p')"
+    [ "${paletas:-0}" -ge 50 ] || falla "en 20 millones de pasos el DAC cambió solo $paletas veces"
+    env -u WAYLAND_DISPLAY "$prog" --reloj 15356 --ritmo max >"$tmp/salida" 2>"$tmp/errores" &
+    pid=$!
+    buscar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    seguir_titulo "$tmp/titulos" "espera de 1 s" 10
+    tecla a
+    wait "$seguidor" || falla "no llegó la espera del reinicio: $(cat "$tmp/titulos")"
+    sleep 0.45  # past the flash limit's interval
+    foto espera
+    n="$("$VENTANAX" igual "$tmp/espera.ppm" "$ref/morvela5-15356-001.png")"
+    [ "$n" -eq 0 ] || falla "en la espera la ventana difiere en $n puntos de la imagen de morvelafoto"
+    # The bottom-left corner shows the background; watch it through the next seconds.
+    "$VENTANAX" muestras "$id" 2 477 4 >"$tmp/muestras"
+    echo "el fondo tomó $(wc -l <"$tmp/muestras") colores en 4 s"
+    awk '{ t[NR] = $1 } END {
+        n = NR - 1  # changes after the first sample
+        if (n < 3) { print "el fondo cambió solo " n " veces en 4 s"; exit 1 }
+        for (i = 2; i + 3 <= NR; i++)
+          if (t[i + 3] - t[i] <= 1000) { print "4 cambios del fondo en " t[i + 3] - t[i] " ms"; exit 1 }
+      }' "$tmp/muestras" >"$tmp/juicio" || falla "$(cat "$tmp/juicio")"
+    ;;
+  opciones)
+    # Bad options are refused before any window opens, in one Spanish line that names the
+    # option and what it takes.
+    malas=(
+      "--ritmo 0|--ritmo|de 1000 a 1000000000"
+      "--ritmo -5|--ritmo|de 1000 a 1000000000"
+      "--ritmo rapido|--ritmo|de 1000 a 1000000000"
+      "--ritmo=999|--ritmo|de 1000 a 1000000000"
+      "--ritmo 1000000001|--ritmo|de 1000 a 1000000000"
+      "--ritmo|falta el valor de --ritmo|--ritmo"
+      "--reloj x|--reloj|de 0 a 4294967295"
+      "--reloj 4294967296|--reloj|de 0 a 4294967295"
+      "--reloj=-1|--reloj|de 0 a 4294967295"
+      "MORVELA_RELOJ=9223372036854775807|MORVELA_RELOJ|de 0 a 4294967295"
+      "MORVELA_RELOJ= 5|MORVELA_RELOJ|de 0 a 4294967295"
+    )
+    for m in "${malas[@]}"; do
+      IFS='|' read -r argumentos nombra rango <<<"$m"
+      entorno=()
+      [[ "$argumentos" == MORVELA_RELOJ=* ]] && { entorno=("$argumentos"); argumentos=""; }
+      read -ra lista <<<"$argumentos"
+      rc=0
+      env "${entorno[@]}" timeout 5 "$prog" "${lista[@]}" >"$tmp/salida" 2>"$tmp/errores" || rc=$?
+      [ "$rc" -eq 2 ] || falla "«$argumentos ${entorno[*]}» terminó con $rc, no con 2"
+      [ "$(wc -l <"$tmp/errores")" -eq 1 ] || falla "«$argumentos»: se esperaba una línea de error"
+      grep -qF -- "$nombra" "$tmp/errores" || falla "«$argumentos»: el error no nombra $nombra"
+      grep -qF -- "$rango" "$tmp/errores" || falla "«$argumentos»: el error no dice «$rango»"
+      [ ! -s "$tmp/salida" ] || falla "«$argumentos»: escribió en la salida estándar"
+    done
+    "$prog" --help >"$tmp/salida" || falla "--help terminó con error"
+    for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa; do
+      grep -qi -- "$palabra" "$tmp/salida" || falla "--help no menciona $palabra"
+    done
+    "$prog" --version | grep -qx "$nombre (Morvela) [0-9.]*" || falla "--version no da la versión"
+    # Anything else is only named, and the program runs as before.
+    arrancar "" extra -x
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    [ "$(wc -l <"$tmp/errores")" -eq 1 ] && grep -q "aviso.*«extra», «-x»" "$tmp/errores" ||
+      falla "se esperaba un aviso que nombre «extra» y «-x»: $(cat "$tmp/errores")"
     ;;
   sin_pantalla)
     env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$prog" >"$tmp/salida" 2>"$tmp/errores" &&

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,24 +61,51 @@ long propiedad_pid(Display* d, Window w) {
   return r;
 }
 
-// The mapped top-level window of that process with that title; 0 when there is none yet.
-// SDL maps small helper windows of its own first, so the process alone is not enough.
-Window buscar(Display* d, long pid, const char* titulo) {
+// The window's title as the program set it (UTF-8); empty when it has none.
+std::string titulo(Display* d, Window w) {
+  Atom tipo;
+  int formato;
+  unsigned long n, resto;
+  unsigned char* datos = nullptr;
+  std::string t;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(d, "UTF8_STRING", False), &tipo, &formato, &n, &resto,
+                         &datos) == Success &&
+      datos && formato == 8)
+    t.assign(reinterpret_cast<char*>(datos), n);
+  if (datos) XFree(datos);
+  return t;
+}
+
+// The program's name alone, or followed by what the title adds (" — ritmo...").
+bool es_de(const std::string& t, const char* programa) {
+  const std::size_t n = std::strlen(programa);
+  return t.compare(0, n, programa) == 0 && (t.size() == n || t[n] == ' ');
+}
+
+// The mapped window of that process whose title names the program; 0 when there is none
+// yet. SDL maps small helper windows of its own first, so the process alone is not enough;
+// under a window manager the program's window sits inside the manager's frame.
+Window buscar(Display* d, long pid, const char* programa, Window en = 0, int hondo = 0) {
+  if (!en) en = DefaultRootWindow(d);
   Window raiz, padre, *hijos = nullptr;
   unsigned n = 0;
   Window hallada = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &raiz, &padre, &hijos, &n)) return 0;
+  if (!XQueryTree(d, en, &raiz, &padre, &hijos, &n)) return 0;
   for (unsigned i = 0; i < n && !hallada; ++i) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, hijos[i], &a) || a.map_state != IsViewable) continue;
-    if (propiedad_pid(d, hijos[i]) != pid) continue;
-    char* nombre = nullptr;
-    if (XFetchName(d, hijos[i], &nombre) && nombre && std::strcmp(nombre, titulo) == 0)
+    if (propiedad_pid(d, hijos[i]) == pid && es_de(titulo(d, hijos[i]), programa))
       hallada = hijos[i];
-    if (nombre) XFree(nombre);
+    else if (hondo < 2)
+      hallada = buscar(d, pid, programa, hijos[i], hondo + 1);
   }
   if (hijos) XFree(hijos);
   return hallada;
+}
+
+double ms_desde(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 bool error_x = false;
@@ -125,6 +153,73 @@ Imagen capturar(Display* d, Window w) {
   return r;
 }
 
+// Where the window stands on the screen, and the screen's size.
+void geometria(Display* d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) ventana_perdida();
+  int x = 0, y = 0;
+  Window hijo;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &hijo);
+  std::printf("%d %d %d %d %d %d\n", x, y, a.width, a.height, DisplayWidth(d, DefaultScreen(d)),
+              DisplayHeight(d, DefaultScreen(d)));
+}
+
+// The whole window as it is, and the box round what is not black in it.
+void encuadre(Display* d, Window w) {
+  XSetErrorHandler(anotar_error);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || error_x) ventana_perdida();
+  XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  XSync(d, False);
+  if (!im || error_x) ventana_perdida();
+  int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if ((XGetPixel(im, x, y) & 0xFFFFFF) != 0) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+  XDestroyImage(im);
+  std::printf("%d %d %d %d %d %d\n", a.width, a.height, x0, y0, x1, y1);
+}
+
+// The first picture of the window's icon property against a PNG of the same size: how many
+// pixels differ, or -1 when the sizes differ.
+long comparar_icono(Display* d, Window w, const char* ruta) {
+  Atom tipo;
+  int formato;
+  unsigned long n, resto;
+  unsigned char* datos = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                         XA_CARDINAL, &tipo, &formato, &n, &resto, &datos) != Success ||
+      !datos || formato != 32 || n < 2)
+    fallar("la ventana no tiene icono (_NET_WM_ICON)");
+  const auto* v = reinterpret_cast<const unsigned long*>(datos);  // 32-bit values as longs
+  const unsigned long ancho = v[0], alto = v[1];
+  png_image im{};
+  im.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&im, ruta)) fallar(std::string("no se puede leer ") + ruta);
+  im.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(im));
+  if (!png_image_finish_read(&im, nullptr, rgba.data(), 0, nullptr))
+    fallar(std::string("no se puede leer ") + ruta);
+  long distintos = -1;
+  if (ancho == im.width && alto == im.height && n >= 2 + ancho * alto) {
+    distintos = 0;
+    for (unsigned long i = 0; i < ancho * alto; ++i) {
+      const unsigned long p = v[2 + i];  // ARGB
+      const unsigned char* q = &rgba[4 * i];
+      const unsigned long esperado = static_cast<unsigned long>(q[3]) << 24 | q[0] << 16 |
+                                     q[1] << 8 | q[2];
+      distintos += (p & 0xFFFFFFFFul) != esperado;
+    }
+  }
+  XFree(datos);
+  return distintos;
+}
+
 void escribir(const Imagen& im, const char* ruta) {
   FILE* f = std::fopen(ruta, "wb");
   if (!f) fallar(std::string("no se puede escribir ") + ruta);
@@ -155,6 +250,23 @@ Imagen leer(const char* ruta) {
   return r;
 }
 
+// An indexed or RGB PNG of 640 x 480, as the picture tool writes it, in the capture's form.
+Imagen leer_png(const char* ruta) {
+  png_image im{};
+  im.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&im, ruta)) fallar(std::string("no se puede leer ") + ruta);
+  if (im.width != ANCHO || im.height != ALTO) fallar(std::string("no es de 640 x 480: ") + ruta);
+  im.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(im));
+  if (!png_image_finish_read(&im, nullptr, rgb.data(), 0, nullptr))
+    fallar(std::string("no se puede leer ") + ruta);
+  Imagen r;
+  r.px.resize(ANCHO * ALTO);
+  for (int i = 0; i < ANCHO * ALTO; ++i)
+    r.px[i] = static_cast<unsigned>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+  return r;
+}
+
 // The background is whatever colour covers most of the picture: black, or whatever colour
 // index 0 shows after a palette change.
 unsigned fondo(const Imagen& im) {
@@ -170,7 +282,12 @@ bool blanco(unsigned v) {
 
 int uso() {
   std::fputs(
-      "uso: ventanax buscar PID TITULO SEGUNDOS id de la ventana del proceso con ese título\n"
+      "uso: ventanax buscar PID PROGRAMA SEGUNDOS  id de la ventana del programa\n"
+      "     ventanax titulo ID                  el título de la ventana\n"
+      "     ventanax titulos ID TEXTO SEGUNDOS  cada título nuevo con los ms desde el\n"
+      "                                         comienzo, hasta uno que contenga TEXTO\n"
+      "     ventanax muestras ID X Y SEGUNDOS   cada color nuevo del punto (X, Y) de la\n"
+      "                                         imagen, con los ms desde el comienzo\n"
       "     ventanax cerrar ID                  pide cerrar la ventana (WM_DELETE_WINDOW)\n"
       "     ventanax foto ID ARCHIVO.ppm        captura la imagen de 640 x 480\n"
       "     ventanax blancos ARCHIVO X Y AN AL  puntos blancos en el rectángulo\n"
@@ -180,6 +297,13 @@ int uso() {
       "rectángulo que siguen blancos\n"
       "     ventanax distintos A B              puntos que difieren y alto de la franja que "
       "ocupan\n"
+      "     ventanax igual CAPTURA IMAGEN.png   puntos en que difieren (0: la misma imagen)\n"
+      "     ventanax geometria ID               x y ancho alto de la ventana y ancho alto\n"
+      "                                         de la pantalla\n"
+      "     ventanax encuadre ID                ancho alto de la ventana y la caja x0 y0 x1 y1\n"
+      "                                         de lo que no es negro en ella\n"
+      "     ventanax icono ID IMAGEN.png        puntos en que el icono de la ventana difiere\n"
+      "                                         de la imagen (-1: otro tamaño)\n"
       "     ventanax paleta ANTES DESPUES       comprueba un cambio de paleta sin redibujo\n"
       "                                         (0: sí; 4: ningún color cambió; 1: otra cosa)\n",
       stderr);
@@ -255,6 +379,64 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
+  if ((orden == "geometria" || orden == "encuadre") && argc == 3) {
+    Display* d = abrir();
+    const Window w = std::strtoul(argv[2], nullptr, 0);
+    if (orden == "geometria")
+      geometria(d, w);
+    else
+      encuadre(d, w);
+    return 0;
+  }
+  if (orden == "icono" && argc == 4) {
+    Display* d = abrir();
+    std::printf("%ld\n", comparar_icono(d, std::strtoul(argv[2], nullptr, 0), argv[3]));
+    return 0;
+  }
+  if (orden == "titulo" && argc == 3) {
+    Display* d = abrir();
+    std::printf("%s\n", titulo(d, std::strtoul(argv[2], nullptr, 0)).c_str());
+    return 0;
+  }
+  if (orden == "titulos" && argc == 5) {
+    // Polled in-process, so the times are good to a few milliseconds.
+    Display* d = abrir();
+    XSetErrorHandler(anotar_error);
+    const Window w = std::strtoul(argv[2], nullptr, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    const double limite = std::atof(argv[4]) * 1000;
+    std::string visto = "\x01";
+    for (;;) {
+      const std::string t = titulo(d, w);
+      if (error_x) ventana_perdida();
+      if (t != visto) {
+        std::printf("%.1f %s\n", ms_desde(t0), t.c_str());
+        std::fflush(stdout);
+        visto = t;
+        if (t.find(argv[3]) != std::string::npos) return 0;
+      }
+      if (ms_desde(t0) > limite) return 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  if (orden == "muestras" && argc == 6) {
+    Display* d = abrir();
+    const Window w = std::strtoul(argv[2], nullptr, 0);
+    const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+    const auto t0 = std::chrono::steady_clock::now();
+    const double limite = std::atof(argv[5]) * 1000;
+    long visto = -1;
+    while (ms_desde(t0) < limite) {
+      const Imagen im = capturar(d, w);
+      const long c = im.at(x, y);
+      if (c != visto) {
+        std::printf("%.1f %06lx\n", ms_desde(t0), c);
+        visto = c;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+  }
   if (orden == "cerrar" && argc == 3) {
     Display* d = abrir();
     const Window w = std::strtoul(argv[2], nullptr, 0);
@@ -315,6 +497,13 @@ int main(int argc, char** argv) {
           abajo = std::max(abajo, y);
         }
     std::printf("%ld %d\n", n, n ? abajo - arriba + 1 : 0);
+    return 0;
+  }
+  if (orden == "igual" && argc == 4) {
+    const Imagen a = leer(argv[2]), b = leer_png(argv[3]);
+    long n = 0;
+    for (int i = 0; i < ANCHO * ALTO; ++i) n += a.px[i] != b.px[i];
+    std::printf("%ld\n", n);
     return 0;
   }
   if (orden == "paleta" && argc == 4) return paleta(leer(argv[2]), leer(argv[3]));

@@ -1,0 +1,156 @@
+#include "opciones.h"
+
+namespace mv {
+
+namespace {
+
+// Digits only: no sign, no spaces, no base prefixes, so every accepted text means one number.
+bool leer_entero(std::string_view t, std::uint64_t maximo, std::uint64_t& v) {
+  if (t.empty()) return false;
+  v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > maximo) return false;  // checked each digit, so it never overflows
+  }
+  return true;
+}
+
+const std::string ERROR_RITMO = "debe ser un número de pasos por segundo de " +
+                                std::to_string(RITMO_MINIMO) + " a " +
+                                std::to_string(RITMO_MAXIMO) + ", o max";
+const std::string ERROR_RELOJ =
+    "debe ser un número de segundos de 0 a " + std::to_string(RELOJ_MAXIMO);
+
+std::string citar(std::string_view s) {
+  return "«" + std::string(s) + "»";
+}
+
+}  // namespace
+
+bool leer_ritmo(std::string_view texto, long& ritmo) {
+  if (texto == "max" || texto == "máximo") {
+    ritmo = RITMO_LIBRE;
+    return true;
+  }
+  std::uint64_t v;
+  if (!leer_entero(texto, RITMO_MAXIMO, v) || v < RITMO_MINIMO) return false;
+  ritmo = static_cast<long>(v);
+  return true;
+}
+
+bool leer_reloj(std::string_view texto, std::uint32_t& segundos) {
+  std::uint64_t v;
+  if (!leer_entero(texto, RELOJ_MAXIMO, v)) return false;
+  segundos = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+std::string texto_ritmo(long ritmo) {
+  if (ritmo == RITMO_LIBRE) return "máximo";
+  // Thousands apart by a space, as Spanish writes them.
+  const std::string cifras = std::to_string(ritmo);
+  std::string t;
+  for (std::size_t i = 0; i < cifras.size(); ++i) {
+    if (i > 0 && (cifras.size() - i) % 3 == 0) t += ' ';
+    t += cifras[i];
+  }
+  return t + " pasos/s";
+}
+
+Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj) {
+  Lectura l;
+  bool reloj_dado = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    // --nombre=valor or --nombre valor.
+    auto valor = [&](std::string_view nombre, std::string_view& v) {
+      if (a.substr(0, nombre.size()) != nombre) return false;
+      if (a.size() == nombre.size()) {
+        if (i + 1 >= argc) {
+          l.error = "falta el valor de " + std::string(nombre);
+          return true;
+        }
+        v = argv[++i];
+        return true;
+      }
+      if (a[nombre.size()] != '=') return false;
+      v = a.substr(nombre.size() + 1);
+      return true;
+    };
+    std::string_view v;
+    if (a == "-h" || a == "--help") {
+      l.orden = Orden::AYUDA;
+      return l;
+    }
+    if (a == "-V" || a == "--version") {
+      l.orden = Orden::VERSION;
+      return l;
+    }
+    if (a == "--pantalla-completa") {
+      l.ajustes.pantalla_completa = true;
+    } else if (valor("--ritmo", v)) {
+      if (l.error.empty() && !leer_ritmo(v, l.ajustes.ritmo))
+        l.error = "--ritmo " + ERROR_RITMO + ": " + citar(v);
+    } else if (valor("--reloj", v)) {
+      if (l.error.empty() && !leer_reloj(v, l.ajustes.reloj))
+        l.error = "--reloj " + ERROR_RELOJ + ": " + citar(v);
+      l.ajustes.reloj_fijo = reloj_dado = true;
+    } else {
+      l.ignorados.emplace_back(a);
+    }
+    if (!l.error.empty()) {
+      l.orden = Orden::INVALIDA;
+      return l;
+    }
+  }
+  if (!reloj_dado && entorno_reloj && *entorno_reloj) {
+    if (!leer_reloj(entorno_reloj, l.ajustes.reloj)) {
+      l.orden = Orden::INVALIDA;
+      l.error = "MORVELA_RELOJ " + ERROR_RELOJ + ": " + citar(entorno_reloj);
+      return l;
+    }
+    l.ajustes.reloj_fijo = true;
+  }
+  return l;
+}
+
+std::string ayuda(const char* nombre) {
+  const std::string n = nombre;
+  return "Uso: " + n +
+         " [OPCIÓN]...\n"
+         "Uno de los siete programas de Morvela, que generan puntos y los agregan en forma\n"
+         "aleatoria. Muestra su portada, espera una tecla y simula, un paso del caminante en\n"
+         "cada vuelta, hasta que se oprime otra tecla.\n"
+         "\n"
+         "  --ritmo=N            pasos por segundo, de " +
+         std::to_string(RITMO_MINIMO) + " a " + std::to_string(RITMO_MAXIMO) + " (por omisión " +
+         std::to_string(RITMO_1999) +
+         ",\n"
+         "                       una estimación de un PC de 1999, no una medida)\n"
+         "  --ritmo=max          a toda la velocidad de esta máquina\n"
+         "  --reloj=S            el reloj marca S segundos durante toda la corrida (0 a\n"
+         "                       " +
+         std::to_string(RELOJ_MAXIMO) +
+         "), así que la misma S repite el mismo dibujo\n"
+         "  --pantalla-completa  empieza a pantalla completa\n"
+         "  -h, --help           muestra esta ayuda y termina\n"
+         "  -V, --version        muestra la versión y termina\n"
+         "Cualquier otro argumento se ignora, con un aviso.\n"
+         "\n"
+         "Teclado: cualquier tecla quita la portada y cualquier tecla termina la simulación.\n"
+         "Ratón: la rueda dobla o reduce a la mitad el ritmo; el doble clic pone o quita la\n"
+         "pantalla completa. El título de la ventana dice el ritmo y si el programa espera.\n"
+         "\n"
+         "Parpadeo: lo que se ve de la paleta cambia a lo sumo 3 veces por segundo, a\n"
+         "cualquier ritmo, para no dar destellos a las personas fotosensibles; los cambios\n"
+         "que llegan antes se muestran en el siguiente momento permitido, y el dibujo del\n"
+         "programa no cambia.\n"
+         "\n"
+         "Entorno: MORVELA_RELOJ=S es lo mismo que --reloj=S (la opción manda).\n"
+         "Estado de salida: 0 al terminar con una tecla o al cerrar la ventana; 1 sin\n"
+         "pantalla gráfica o si se pierde la conexión con ella; 2 con opciones no válidas;\n"
+         "130 con Ctrl-C (SIGINT) y 143 con SIGTERM.\n";
+}
+
+}  // namespace mv

@@ -1,0 +1,48 @@
+// What a person may ask of a program beyond the program itself: the machine's pace, a fixed
+// clock, the full screen. The programs never see any of it; the backends do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ritmo.h"
+
+namespace mv {
+
+constexpr std::uint32_t RELOJ_MAXIMO = 4294967295u;
+
+struct Ajustes {
+  long ritmo = RITMO_1999;
+  bool reloj_fijo = false;  // time() reports `reloj` for the whole run
+  std::uint32_t reloj = 0;
+  bool pantalla_completa = false;
+};
+
+enum class Orden { EJECUTAR, AYUDA, VERSION, INVALIDA };
+
+struct Lectura {
+  Orden orden = Orden::EJECUTAR;
+  Ajustes ajustes;
+  std::vector<std::string> ignorados;  // for one warning line
+  std::string error;                   // one line without the program's name, for INVALIDA
+};
+
+// The command line and then MORVELA_RELOJ (entorno_reloj, null when unset), which means
+// the same as --reloj; the command line wins. The old programs ignored their arguments, so
+// anything else is ignored too, and only named.
+Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj);
+
+// "max" (or "máximo") for flat out, or whole passes per second in range; nothing else.
+bool leer_ritmo(std::string_view texto, long& ritmo);
+// Whole seconds from 0 to RELOJ_MAXIMO, digits only.
+bool leer_reloj(std::string_view texto, std::uint32_t& segundos);
+
+// The pace as a person reads it: "150 000 pasos/s", or "máximo".
+std::string texto_ritmo(long ritmo);
+
+// The whole --help text of the named program.
+std::string ayuda(const char* nombre);
+
+}  // namespace mv

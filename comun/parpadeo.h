@@ -1,0 +1,46 @@
+// What a person sees of the palette. morvela5 can change all sixteen colours, background
+// included, hundreds of times a second at today's speed: a full-screen strobe. The screen
+// shows a new palette at most three times in any second (the usual limit for photosensitive
+// viewers) and always the newest one once that is allowed, so the picture ends in the palette
+// in force. Pixels are shown as often as ever; the DAC and the program are untouched.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace mv {
+
+using Paleta = std::array<std::array<std::uint8_t, 3>, 16>;  // 6-bit levels, r g b
+
+class Parpadeo {
+ public:
+  // More than a third of a second between two shown changes: never four in one second.
+  static constexpr double INTERVALO_MS = 350;
+
+  explicit Parpadeo(const Paleta& inicial) : mostrada_(inicial) {}
+
+  // The palette to show now, given the one in force; a change waits its turn.
+  const Paleta& mostrar(const Paleta& vigente, double ahora_ms) {
+    pendiente_ = vigente != mostrada_;
+    if (pendiente_ && (!cambiada_ || ahora_ms - ultimo_ms_ >= INTERVALO_MS)) {
+      mostrada_ = vigente;
+      ultimo_ms_ = ahora_ms;
+      cambiada_ = true;
+      pendiente_ = false;
+    }
+    return mostrada_;
+  }
+
+  // Whether a newer palette is being held back, and from when it may be shown.
+  bool pendiente() const { return pendiente_; }
+  double libre_desde_ms() const { return ultimo_ms_ + INTERVALO_MS; }
+  const Paleta& mostrada() const { return mostrada_; }
+
+ private:
+  Paleta mostrada_;
+  bool cambiada_ = false;
+  bool pendiente_ = false;
+  double ultimo_ms_ = 0;
+};
+
+}  // namespace mv

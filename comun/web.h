@@ -1,0 +1,23 @@
+// The browser backend: the screen on the page's canvas, keys from the page, the beep through
+// Web Audio, the machine's pace and the flash limit as in the window, and the status in a
+// line the page shows under the canvas.
+#pragma once
+
+#include <cstdint>
+
+#include "opciones.h"
+
+namespace mv::web {
+
+// Runs the program to its end; returns its status, or -1 when a program is already running.
+int ejecutar(const char* nombre, int (*programa)(), const Ajustes& ajustes);
+
+// What the page hands over while a program runs.
+void tecla(int codigo);
+void fijar_ritmo(long ritmo);
+void rueda(bool arriba);  // doubles or halves the pace
+
+long ritmo();
+std::uint64_t sondeos();  // passes of the current or last run
+
+}  // namespace mv::web

@@ -1,0 +1,213 @@
+// What the backends add around the programs: the machine's pace, the flash limit and the
+// command line.
+#include "ritmo.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "opciones.h"
+#include "parpadeo.h"
+
+namespace {
+
+TEST(Compas, DuermeLoQueAdelantanLosPasos) {
+  mv::Compas c;
+  EXPECT_EQ(c.espera(1000, 0, 0), 0);  // the first look starts the count
+  EXPECT_DOUBLE_EQ(c.espera(1000, 0, 10), 10);
+  EXPECT_DOUBLE_EQ(c.espera(1000, 4, 10), 6);
+  EXPECT_EQ(c.espera(1000, 10, 10), 0);
+  EXPECT_DOUBLE_EQ(c.espera(250000, 10, 10), 0);  // a new pace counts from now
+  EXPECT_DOUBLE_EQ(c.espera(250000, 10, 510), 2);
+}
+
+TEST(Compas, TrasUnaEsperaNiTrasUnRetrasoRecuperaElTiempo) {
+  mv::Compas c;
+  c.espera(1000, 0, 0);
+  // A five-second wait: the passes that follow keep to the pace from its end.
+  c.empezar(5000, 100);
+  EXPECT_DOUBLE_EQ(c.espera(1000, 5000, 110), 10);
+  // Far behind (a stopped process): the count starts again rather than racing.
+  EXPECT_EQ(c.espera(1000, 9000, 120), 0);
+  EXPECT_DOUBLE_EQ(c.espera(1000, 9000, 130), 10);
+  // A little behind is made up: the pace holds on average.
+  EXPECT_EQ(c.espera(1000, 9030, 140), 0);
+  EXPECT_DOUBLE_EQ(c.espera(1000, 9030, 170), 20);
+}
+
+TEST(Compas, MiraElRelojUnaVezPorMilisegundo) {
+  EXPECT_EQ(mv::Compas::tramo(mv::RITMO_1999), 150);
+  EXPECT_EQ(mv::Compas::tramo(mv::RITMO_MINIMO), 1);
+  EXPECT_GT(mv::Compas::tramo(mv::RITMO_LIBRE), 100000);  // flat out only notices changes
+}
+
+TEST(Ritmo, LaRuedaDoblaYParteHastaLosLimites) {
+  struct Caso {
+    long ritmo;
+    bool arriba;
+    double medido;
+    long despues;
+  };
+  const Caso casos[] = {
+      {150000, true, 0, 300000},
+      {150000, false, 0, 75000},
+      {1000, false, 0, 1000},
+      {1500, false, 0, 1000},
+      {500000000, true, 0, 1000000000},
+      {600000000, true, 0, mv::RITMO_LIBRE},
+      {mv::RITMO_LIBRE, true, 7e7, mv::RITMO_LIBRE},
+      {mv::RITMO_LIBRE, false, 7e7, 35000000},  // half of what the loop really made
+      {mv::RITMO_LIBRE, false, 5e9, mv::RITMO_MAXIMO},
+  };
+  for (const Caso& k : casos) {
+    const long r = k.arriba ? mv::ritmo_doble(k.ritmo) : mv::ritmo_mitad(k.ritmo, k.medido);
+    EXPECT_EQ(r, k.despues) << k.ritmo << (k.arriba ? " arriba" : " abajo");
+  }
+}
+
+TEST(Ritmo, ComoLoLeeUnaPersona) {
+  EXPECT_EQ(mv::texto_ritmo(150000), "150 000 pasos/s");
+  EXPECT_EQ(mv::texto_ritmo(1000), "1 000 pasos/s");
+  EXPECT_EQ(mv::texto_ritmo(75000), "75 000 pasos/s");
+  EXPECT_EQ(mv::texto_ritmo(1000000000), "1 000 000 000 pasos/s");
+  EXPECT_EQ(mv::texto_ritmo(mv::RITMO_LIBRE), "máximo");
+}
+
+mv::Paleta una_paleta(int semilla) {
+  mv::Paleta p{};
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) p[c][k] = static_cast<std::uint8_t>((semilla * 7 + c * 3 + k) % 63);
+  return p;
+}
+
+TEST(Parpadeo, NuncaMasDeTresCambiosEnUnSegundoYAlFinalLaPaletaVigente) {
+  const mv::Paleta inicial = una_paleta(0);
+  mv::Parpadeo p(inicial);
+  // The program changes the palette every 6 ms for 5 s; the screen is shown every 16 ms.
+  std::vector<double> mostrados;
+  mv::Paleta vigente = inicial, vista = inicial;
+  int cambios = 0;
+  for (double t = 0; t <= 5000; t += 2) {
+    if (static_cast<long>(t) % 6 == 0) vigente = una_paleta(++cambios);
+    if (static_cast<long>(t) % 16 == 0) {
+      const mv::Paleta& m = p.mostrar(vigente, t);
+      if (m != vista) mostrados.push_back(t);
+      vista = m;
+    }
+  }
+  ASSERT_GE(mostrados.size(), 12u);  // the picture does keep up, three times a second
+  for (std::size_t i = 3; i < mostrados.size(); ++i)
+    EXPECT_GT(mostrados[i] - mostrados[i - 3], 1000) << "cuatro cambios hasta " << mostrados[i];
+  // The changes stop: the newest palette is shown at the next allowed moment, not before.
+  EXPECT_TRUE(p.pendiente());
+  const double libre = p.libre_desde_ms();
+  EXPECT_LE(libre, 5000 + mv::Parpadeo::INTERVALO_MS);
+  EXPECT_NE(p.mostrar(vigente, libre - 1), vigente);
+  EXPECT_EQ(p.mostrar(vigente, libre), vigente);
+  EXPECT_FALSE(p.pendiente());
+}
+
+TEST(Parpadeo, UnCambioSueltoSeVeEnSeguida) {
+  mv::Parpadeo p(una_paleta(0));
+  EXPECT_EQ(p.mostrar(una_paleta(0), 0), una_paleta(0));
+  EXPECT_FALSE(p.pendiente());
+  EXPECT_EQ(p.mostrar(una_paleta(1), 10), una_paleta(1));
+  // Back and forth within the interval: held, and dropped once the palette goes back.
+  EXPECT_EQ(p.mostrar(una_paleta(0), 20), una_paleta(1));
+  EXPECT_TRUE(p.pendiente());
+  EXPECT_EQ(p.mostrar(una_paleta(1), 30), una_paleta(1));
+  EXPECT_FALSE(p.pendiente());
+  EXPECT_EQ(p.mostrar(una_paleta(2), 10 + mv::Parpadeo::INTERVALO_MS), una_paleta(2));
+}
+
+struct Linea {
+  std::vector<const char*> args;
+  const char* entorno;
+  mv::Orden orden;
+  long ritmo;
+  bool fijo;
+  std::uint32_t reloj;
+  bool completa;
+  std::vector<std::string> ignorados;
+  const char* error;  // part of the message, for INVALIDA
+};
+
+TEST(Opciones, LineaDeOrdenes) {
+  using mv::Orden;
+  const long R = mv::RITMO_1999;
+  const Linea casos[] = {
+      {{}, nullptr, Orden::EJECUTAR, R, false, 0, false, {}, ""},
+      {{"--ritmo", "2000"}, nullptr, Orden::EJECUTAR, 2000, false, 0, false, {}, ""},
+      {{"--ritmo=max"}, nullptr, Orden::EJECUTAR, mv::RITMO_LIBRE, false, 0, false, {}, ""},
+      {{"--ritmo", "máximo"}, nullptr, Orden::EJECUTAR, mv::RITMO_LIBRE, false, 0, false, {}, ""},
+      {{"--ritmo=1000000000"}, nullptr, Orden::EJECUTAR, 1000000000, false, 0, false, {}, ""},
+      {{"--reloj", "4294967295"}, nullptr, Orden::EJECUTAR, R, true, 4294967295u, false, {}, ""},
+      {{"--reloj=0007"}, nullptr, Orden::EJECUTAR, R, true, 7, false, {}, ""},
+      {{}, "1999", Orden::EJECUTAR, R, true, 1999, false, {}, ""},
+      {{"--reloj=5"}, "1999", Orden::EJECUTAR, R, true, 5, false, {}, ""},
+      {{"--reloj=5"}, " 7", Orden::EJECUTAR, R, true, 5, false, {}, ""},  // the option wins
+      {{}, "", Orden::EJECUTAR, R, false, 0, false, {}, ""},
+      {{"--pantalla-completa"}, nullptr, Orden::EJECUTAR, R, false, 0, true, {}, ""},
+      {{"x", "--ritmos=3", "-r"},
+       nullptr,
+       Orden::EJECUTAR,
+       R,
+       false,
+       0,
+       false,
+       {"x", "--ritmos=3", "-r"},
+       ""},
+      {{"--help", "--ritmo=0"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
+      {{"-V"}, nullptr, Orden::VERSION, R, false, 0, false, {}, ""},
+      {{"--ritmo", "999"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "--ritmo debe"},
+      {{"--ritmo=-1000"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "«-1000»"},
+      {{"--ritmo=1e6"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "de 1000 a 1000000000"},
+      {{"--ritmo=99999999999999999999999"},
+       nullptr,
+       Orden::INVALIDA,
+       0,
+       false,
+       0,
+       false,
+       {},
+       "--ritmo"},
+      {{"--ritmo="}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "«»"},
+      {{"--ritmo"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "falta el valor de --ritmo"},
+      {{"--reloj", "4294967296"},
+       nullptr,
+       Orden::INVALIDA,
+       0,
+       false,
+       0,
+       false,
+       {},
+       "--reloj debe ser un número de segundos de 0 a 4294967295"},
+      {{"--reloj", "+5"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "«+5»"},
+      {{}, " 5", Orden::INVALIDA, 0, false, 0, false, {}, "MORVELA_RELOJ debe ser"},
+      {{}, "9223372036854775807", Orden::INVALIDA, 0, false, 0, false, {}, "de 0 a 4294967295"},
+  };
+  for (const Linea& k : casos) {
+    std::vector<const char*> argv{"morvela3"};
+    argv.insert(argv.end(), k.args.begin(), k.args.end());
+    const mv::Lectura l = mv::leer_opciones(static_cast<int>(argv.size()), argv.data(), k.entorno);
+    std::string que;
+    for (const char* a : k.args) que += std::string(a) + " ";
+    if (k.entorno) que += std::string("MORVELA_RELOJ=") + k.entorno;
+    ASSERT_EQ(l.orden, k.orden) << que << l.error;
+    if (k.orden == Orden::INVALIDA) {
+      EXPECT_NE(l.error.find(k.error), std::string::npos) << que << ": " << l.error;
+      EXPECT_EQ(l.error.find('\n'), std::string::npos) << que;
+      continue;
+    }
+    if (k.orden != Orden::EJECUTAR) continue;
+    EXPECT_EQ(l.ajustes.ritmo, k.ritmo) << que;
+    EXPECT_EQ(l.ajustes.reloj_fijo, k.fijo) << que;
+    EXPECT_EQ(l.ajustes.reloj, k.reloj) << que;
+    EXPECT_EQ(l.ajustes.pantalla_completa, k.completa) << que;
+    EXPECT_EQ(l.ignorados, k.ignorados) << que;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// What the page calls: the programs by name, the keys, the pace, and what the tests read.
+#include <emscripten.h>
+
+#include <cstdint>
+
+#include "grafico.h"
+#include "opciones.h"
+#include "plataforma.h"
+#include "programas.h"
+#include "web.h"
+
+extern "C" {
+
+// Runs the named program to its end. reloj >= 0 fixes the clock at that second; ritmo is in
+// passes per second, 0 for flat out. Returns the program's status, or -1 when the name is
+// unknown or a program is already running.
+EMSCRIPTEN_KEEPALIVE int morvela_ejecutar(const char* nombre, double reloj, double ritmo) {
+  const mv::Programa* p = mv::buscar_programa(nombre);
+  if (!p) return -1;
+  mv::Ajustes a;
+  a.reloj_fijo = reloj >= 0;
+  a.reloj = a.reloj_fijo ? static_cast<std::uint32_t>(reloj) : 0;
+  a.ritmo = static_cast<long>(ritmo);
+  return mv::web::ejecutar(p->nombre, p->principal, a);
+}
+
+EMSCRIPTEN_KEEPALIVE void morvela_tecla(int codigo) {
+  mv::web::tecla(codigo);
+}
+
+EMSCRIPTEN_KEEPALIVE void morvela_ritmo(double ritmo) {
+  mv::web::fijar_ritmo(static_cast<long>(ritmo));
+}
+
+EMSCRIPTEN_KEEPALIVE void morvela_rueda(int arriba) {
+  mv::web::rueda(arriba != 0);
+}
+
+// The page's ?ritmo= and ?reloj=, read as the programs' options are: -1 when not valid.
+EMSCRIPTEN_KEEPALIVE double morvela_leer_ritmo(const char* texto) {
+  long r;
+  return mv::leer_ritmo(texto, r) ? static_cast<double>(r) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE double morvela_leer_reloj(const char* texto) {
+  std::uint32_t s;
+  return mv::leer_reloj(texto, s) ? static_cast<double>(s) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE double morvela_ritmo_actual() {
+  return static_cast<double>(mv::web::ritmo());
+}
+
+// Simulation passes (kbhit polls that found no key) of the current or last run.
+EMSCRIPTEN_KEEPALIVE double morvela_sondeos() {
+  return static_cast<double>(mv::web::sondeos());
+}
+
+// The 16 colours in force in the DAC, 6-bit levels r g b, and how many register writes it
+// has had: what the program set, as against what the canvas shows.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morvela_paleta() {
+  static std::uint8_t rgb[16][3];
+  mv::plataforma::colores(rgb);
+  return &rgb[0][0];
+}
+
+EMSCRIPTEN_KEEPALIVE double morvela_escrituras_dac() {
+  return static_cast<double>(mv::plataforma::escrituras_dac());
+}
+
+// The indexed picture, one byte a pixel, row by row, for the page's own checks.
+EMSCRIPTEN_KEEPALIVE const void* morvela_pixeles() {
+  return mv::pixeles;
+}
+}
