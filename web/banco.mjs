@@ -1,46 +1,65 @@
-// Passes per second of morvela3 in headless Chromium, beside the native headless figure for
-// the same passes from the same clock. Prints figures; it judges nothing.
+// Passes per second of a few programs in headless Chromium, flat out, beside the native
+// headless figure for the same passes from the same clock. Prints figures; it judges nothing.
 import { execFileSync } from "node:child_process";
 import { servir, abrirNavegador } from "./navegador.mjs";
 
 const [nativo, segundosTexto = "5"] = process.argv.slice(2);
-const PROGRAMA = "morvela3";
-const RELOJ = 2001;
+// Clocks whose runs have no restart or pause (which would wait) in the passes measured.
+const CASOS = [
+  { programa: "morvela1", reloj: 2001 },
+  { programa: "morvela3", reloj: 2001 },
+  { programa: "morvela5", reloj: 90 },
+];
 const segundos = Number(segundosTexto);
+const millones = (v) => (v / 1e6).toFixed(1).replace(".", ",");
+const coma = (v) => v.toFixed(2).replace(".", ",");
 
 const servidor = await servir();
 const navegador = await abrirNavegador();
-const pagina = await navegador.newPage();
-await pagina.goto(`${servidor.url}?reloj=${RELOJ}`);
-await pagina.waitForSelector("body[data-estado=lista]");
-await pagina.click(`button[data-programa=${PROGRAMA}]`);
-await pagina.waitForTimeout(300);
-await pagina.keyboard.press("Enter");
-const medida = await pagina.evaluate(async (ms) => {
-  const m = window.morvelaModulo;
-  while (m._morvela_sondeos() === 0) await new Promise((r) => setTimeout(r, 1));
-  const t0 = performance.now();
-  let cuadros = 0;
-  const contar = () => {
-    cuadros++;
-    if (performance.now() - t0 < ms) requestAnimationFrame(contar);
+
+async function medir({ programa, reloj }) {
+  const pagina = await navegador.newPage();
+  await pagina.goto(`${servidor.url}?reloj=${reloj}&ritmo=max`);
+  await pagina.waitForSelector("body[data-estado=lista]");
+  await pagina.click(`button[data-programa=${programa}]`);
+  await pagina.waitForTimeout(300);
+  await pagina.keyboard.press("Enter");
+  const medida = await pagina.evaluate(async (ms) => {
+    const m = window.morvelaModulo;
+    while (m._morvela_sondeos() === 0) await new Promise((r) => setTimeout(r, 1));
+    const t0 = performance.now();
+    let cuadros = 0;
+    const contar = () => {
+      cuadros++;
+      if (performance.now() - t0 < ms) requestAnimationFrame(contar);
+    };
+    requestAnimationFrame(contar);
+    await new Promise((r) => setTimeout(r, ms));
+    return { pasos: m._morvela_sondeos(), ms: performance.now() - t0, cuadros };
+  }, segundos * 1000);
+  await pagina.keyboard.press("Enter");
+  await pagina.waitForSelector("body[data-estado=lista]");
+  await pagina.close();
+
+  const [pasosNativos, sNativos] = execFileSync(nativo, [programa, String(medida.pasos),
+    String(reloj)], { encoding: "utf8" }).trim().split(" ").map(Number);
+  return {
+    web: medida.pasos / (medida.ms / 1000),
+    nat: pasosNativos / sNativos,
+    pasos: medida.pasos,
+    cuadros: Math.round(medida.cuadros / (medida.ms / 1000)),
   };
-  requestAnimationFrame(contar);
-  await new Promise((r) => setTimeout(r, ms));
-  return { pasos: m._morvela_sondeos(), ms: performance.now() - t0, cuadros };
-}, segundos * 1000);
-await pagina.keyboard.press("Enter");
-await pagina.waitForSelector("body[data-estado=lista]");
+}
+
+console.log(`banco web: Chromium sin pantalla (WebAssembly) a toda velocidad, ${segundos} s ` +
+  "por programa, frente al nativo sin pantalla en los mismos pasos (objetivo: al menos 0,60)");
+console.log("programa    reloj   millones de pasos   navegador M/s   nativo M/s   razón   cuadros/s");
+for (const caso of CASOS) {
+  const r = await medir(caso);
+  console.log(`${caso.programa.padEnd(10)} ${String(caso.reloj).padStart(6)} ` +
+    `${millones(r.pasos).padStart(19)} ${millones(r.web).padStart(15)} ` +
+    `${millones(r.nat).padStart(12)} ${coma(r.web / r.nat).padStart(7)} ` +
+    `${String(r.cuadros).padStart(11)}`);
+}
 await navegador.close();
 servidor.cerrar();
-
-const [pasosNativos, sNativos] = execFileSync(nativo, [PROGRAMA, String(medida.pasos), String(RELOJ)],
-  { encoding: "utf8" }).trim().split(" ").map(Number);
-const web = medida.pasos / (medida.ms / 1000);
-const nat = pasosNativos / sNativos;
-const millones = (v) => (v / 1e6).toFixed(1).replace(".", ",");
-console.log(`banco web: ${PROGRAMA}, reloj fijo ${RELOJ}, ${millones(medida.pasos)} millones de pasos`);
-console.log(`  navegador (Chromium sin pantalla, WebAssembly): ${millones(web)} millones de pasos/s, ` +
-  `${Math.round(medida.cuadros / (medida.ms / 1000))} cuadros/s`);
-console.log(`  nativo sin pantalla:                            ${millones(nat)} millones de pasos/s`);
-console.log(`  navegador / nativo: ${(web / nat).toFixed(2).replace(".", ",")} (objetivo: al menos 0,50)`);
