@@ -390,6 +390,40 @@ prueba("morvela5 a toda velocidad: el fondo cambia a lo sumo 3 veces por segundo
   await p.close();
 });
 
+// Launch points of both divisors, as the native build gives them (its long double is the
+// x87's; here it is emulated in software): at R = 30 round the centre, where two lie a hair
+// below a whole number, past the screen, at the largest radius and round other centres. Run
+// twice in different orders, as each point is kept for its circle once worked out.
+prueba("los puntos de lanzamiento de los dos divisores son los del programa nativo", async () => {
+  const p = await paginaNueva(navegador, servidor.url);
+  const K = 57.29578;
+  const CORTO = 57.295;
+  // [divisor, centro x, centro y, radio, ángulo, x, y]
+  const casos = [
+    [K, 319, 239, 30, 0, 289, 239], [K, 319, 239, 30, 45, 297, 217],
+    [K, 319, 239, 30, 90, 318, 209], [K, 319, 239, 30, 180, 348, 238],
+    [K, 319, 239, 30, 270, 319, 268], [CORTO, 319, 239, 30, 90, 319, 209],
+    [CORTO, 319, 239, 30, 180, 348, 239], [CORTO, 319, 239, 30, 270, 318, 268],
+    [K, 319, 239, 700, 0, -381, 239], [K, 319, 239, 700, 213, 906, 620],
+    [CORTO, 319, 239, 700, 300, -31, 845], [K, 319, 239, 32767, 45, -22850, -22930],
+    [CORTO, 319, 239, 32767, 135, 23489, -22930], [K, 0, 0, 30, 180, 29, 0],
+    [CORTO, 639, 479, 30, 270, 638, 508],
+  ];
+  const malos = await p.evaluate((casos) => {
+    const m = window.morvelaModulo;
+    const malos = [];
+    for (const c of [...casos, ...casos.slice().reverse()]) {
+      const [k, bx, by, r, an, x, y] = c;
+      const v = m._morvela_punto_del_circulo(an, bx, by, r, k);
+      if (v >> 16 !== x || (v << 16) >> 16 !== y) malos.push(`${c} dio (${v >> 16}, ${(v << 16) >> 16})`);
+    }
+    return malos;
+  }, casos);
+  afirmar(malos.length === 0, `puntos distintos de los nativos: ${malos.join("; ")}`);
+  afirmar(p.errores.length === 0, `errores en la página: ${p.errores}`);
+  await p.close();
+});
+
 async function principal() {
   servidor = await servir();
   navegador = await abrirNavegador();
