@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
 # Passes per second of each program headless and in the real window, their ratio, how long
-# a key takes to end the program, and peak memory, against the targets.
+# a key takes to end the program, and peak memory, against the targets; with valgrind, the
+# instructions each headless pass takes, which unlike the time do not vary from run to run.
 #   herramientas/banco/banco.sh CARPETA_DE_CONSTRUCCION
 # Starts its own X server (Xvfb) when there is no DISPLAY.
+#   herramientas/banco/banco.sh CARPETA_DE_CONSTRUCCION --comparar REVISIÓN
+# Headless only, against a git revision built aside: the same passes from the same clock,
+# runs of the two builds taken in turn (BANCO_RONDAS of each, 5 if not set), medians.
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ "$1" = -h ] || [ "$1" = --help ]; then
-  echo "uso: $0 CARPETA_DE_CONSTRUCCION" >&2
+uso() {
+  echo "uso: $0 CARPETA_DE_CONSTRUCCION [--comparar REVISIÓN]" >&2
   exit 2
+}
+[ $# -eq 1 ] || [ $# -eq 3 ] || uso
+[ "$1" != -h ] && [ "$1" != --help ] || uso
+referencia=""
+if [ $# -eq 3 ]; then
+  [ "$2" = --comparar ] || uso
+  referencia="$3"
 fi
+raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 dir="$(cd "$1" && pwd)"
 sim="$dir/herramientas/banco/banco_simulado"
 ven="$dir/herramientas/banco/banco_ventana"
 foto="$dir/herramientas/foto/morvelafoto"
 [ -x "$sim" ] || { echo "banco: falta $sim (¿construido?)" >&2; exit 1; }
+programas=(morvela0 morvela1 morvela2 morvela3 morvela4 morvela41 morvela5)
 
 tmp="$(mktemp -d)"
 xvfb=""
@@ -23,7 +36,7 @@ terminar() {
 }
 trap terminar EXIT
 
-if [ -x "$ven" ] && [ -z "${DISPLAY:-}" ]; then
+if [ -z "$referencia" ] && [ -x "$ven" ] && [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb >/dev/null || { echo "banco: no hay DISPLAY ni Xvfb (paquete xvfb)" >&2; exit 1; }
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/pantalla" >/dev/null 2>&1 &
   xvfb=$!
@@ -63,6 +76,93 @@ mib() {
 marca() {  # condición awk
   if awk "BEGIN { exit !($1) }"; then echo "sí"; else echo "NO"; fi
 }
+
+# Instructions per headless pass, from valgrind's count over a run of PASADAS_VALGRIND
+# passes less that of a run with none (start, card and exit). Prints "-" without valgrind.
+PASADAS_VALGRIND=1000000
+irefs() {  # banco_simulado programa reloj pasadas
+  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null \
+    "$1" "$2" --reloj "$3" --pasadas "$4" 2>&1 >/dev/null | sed -n 's/.*I *refs: *//p' | tr -d ,
+}
+instrucciones() {  # banco_simulado programa reloj
+  if ! command -v valgrind >/dev/null; then
+    echo -
+    return
+  fi
+  local n0 n1
+  n0="$(irefs "$1" "$2" "$3" 0)"
+  n1="$(irefs "$1" "$2" "$3" "$PASADAS_VALGRIND")"
+  awk -v a="$n0" -v b="$n1" -v n="$PASADAS_VALGRIND" 'BEGIN { printf "%.1f", (b - a) / n }'
+}
+# The same for every program at once, one line "programa instrucciones" each.
+instrucciones_de_todos() {  # banco_simulado
+  local p
+  for p in "${programas[@]}"; do
+    (echo "$p $(instrucciones "$1" "$p" "$(reloj "$p")")" >"$tmp/instr-$p") &
+  done
+  wait
+  for p in "${programas[@]}"; do cat "$tmp/instr-$p"; done
+}
+mediana() {
+  tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# Builds the reference revision aside, with this tree's banco_simulado so that both builds are
+# timed by the same code, and compares the two headless.
+comparar() {
+  local ref="$tmp/referencia" tipo
+  mkdir -p "$ref"
+  git -C "$raiz" archive "$referencia" | tar -x -C "$ref" ||
+    { echo "banco: no se pudo sacar la revisión $referencia" >&2; exit 1; }
+  cp "$raiz/herramientas/banco/banco_simulado.cpp" "$ref/herramientas/banco/"
+  tipo="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null || true)"
+  echo "banco: construyendo $referencia aparte (${tipo:-Release})..." >&2
+  cmake -S "$ref" -B "$ref/build" -DCMAKE_BUILD_TYPE="${tipo:-Release}" -DMORVELA_VENTANA=OFF \
+    >/dev/null
+  cmake --build "$ref/build" --target banco_simulado -j "$(nproc 2>/dev/null || echo 2)" \
+    >/dev/null
+  local otro="$ref/build/herramientas/banco/banco_simulado"
+  local rondas="${BANCO_RONDAS:-5}"
+
+  echo "Sin ventana, esta construcción frente a $referencia: mismo reloj y mismas pasadas,"
+  echo "corridas de una y otra por turnos ($rondas de cada una), medianas."
+  echo
+  printf "%-10s %12s %14s %14s %7s %11s %11s\n" programa pasadas "pasos/s ref" "pasos/s esta" \
+    razón "instr ref" "instr esta"
+  local p r n a b va vb
+  declare -A ia ib
+  while read -r p v; do ia[$p]="$v"; done < <(instrucciones_de_todos "$otro")
+  while read -r p v; do ib[$p]="$v"; done < <(instrucciones_de_todos "$sim")
+  for p in "${programas[@]}"; do
+    # About a second a run for this build.
+    n="$(valor pasos_s "$("$sim" "$p" --reloj "$(reloj "$p")" --segundos 0.5)")"
+    va=""
+    vb=""
+    for r in $(seq "$rondas"); do
+      # Which goes first alternates, so a drift in the machine's speed favours neither.
+      if [ $((r % 2)) -eq 1 ]; then
+        a="$(valor pasos_s "$("$otro" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
+        b="$(valor pasos_s "$("$sim" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
+      else
+        b="$(valor pasos_s "$("$sim" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
+        a="$(valor pasos_s "$("$otro" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
+      fi
+      va+=" $a"
+      vb+=" $b"
+    done
+    a="$(mediana <<<"$va")"
+    b="$(mediana <<<"$vb")"
+    printf "%-10s %12s %14.0f %14.0f %7s %11s %11s\n" "$p" "$n" "$a" "$b" \
+      "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
+      "${ia[$p]}" "${ib[$p]}"
+  done
+  command -v valgrind >/dev/null || echo "  * sin valgrind: no se cuentan instrucciones"
+}
+
+if [ -n "$referencia" ]; then
+  comparar
+  exit 0
+fi
 
 echo "Pasos por segundo (una pasada del bucle por paso), sin ventana y en la ventana ($DISPLAY)."
 echo "Objetivos: ventana >= 0,9 x sin ventana; tecla -> fin <= 50 ms;"
@@ -128,6 +228,19 @@ for p in morvela0 morvela1 morvela2 morvela3 morvela4 morvela41 morvela5; do
 done
 [ -x "$ven" ] || notas+=("sin programas con ventana en esta construcción (MORVELA_VENTANA=OFF)")
 for n in "${notas[@]}"; do echo "  * $n"; done
+
+# Instructions per pass, beside the headless passes per second: the time varies from run to
+# run, the count does not, so a change that costs shows here at once.
+echo
+if command -v valgrind >/dev/null; then
+  echo "Sin ventana: pasos por segundo e instrucciones por pasada (valgrind, $PASADAS_VALGRIND pasadas)."
+  printf "%-10s %13s %13s\n" programa "pasos/s" "instr/pasada"
+  while read -r p v; do
+    printf "%-10s %13.0f %13s\n" "$p" "${sin_ventana[$p]}" "$v"
+  done < <(instrucciones_de_todos "$sim")
+else
+  echo "Sin valgrind: no se cuentan las instrucciones por pasada (paquete valgrind)."
+fi
 
 # The picture tool runs the same code headless; its own speed, beside the programs' figures.
 if [ -x "$foto" ]; then
