@@ -20,6 +20,11 @@ struct Guion {
   // A getch with nothing due answers at once without using the script (pauses, not the card).
   bool responder_esperas = false;
   std::function<void(long sondeo)> al_sondear;  // after each kbhit that reported nothing
+  // For callers that need only some of those polls, at the cost of a compare on the others:
+  // en_cita runs after the poll that brings the count to cita, and returns the count it wants
+  // next (one not past the present count: no more calls).
+  long cita = 0;
+  std::function<long(long sondeo)> en_cita;
   std::function<void()> antes_de_borrar;
 };
 
