@@ -523,7 +523,8 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
   dir.sun_family = AF_UNIX;
   std::snprintf(dir.sun_path, sizeof dir.sun_path, "%s", (nodos / "enchufe.png").c_str());
   nodo("enchufe.png", S_IFSOCK, bind(enchufe, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0);
-  ASSERT_EQ(tipos.size(), 8u) << "could not make the special files";
+  ASSERT_EQ(tipos.size(), disp ? 8u : 7u)
+      << "could not make the special files";  // mknod needs root
 
   struct Caso {
     std::vector<std::string> args;
@@ -886,12 +887,13 @@ TEST(Morvelafoto, InterrumpirNoDejaArchivosAMedias) {
   std::mt19937 azar(13);
   constexpr int VECES = 9;
   for (const auto& args : casos) {
-    double t = 0;
-    {
+    // The quicker of two whole runs, so that a slow one does not put the signals past the end.
+    double t = 1e9;
+    for (int k = 0; k < 2; ++k) {
       Carpeta d;
       const auto t0 = std::chrono::steady_clock::now();
       una_linea(ejecutar(d.ruta, args));
-      t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     int interrumpidas = 0;
     for (int k = 0; k < VECES; ++k) {
