@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "ajustes.h"
 #include "grafico.h"
 #include "icono.h"
-#include "opciones.h"
 #include "parpadeo.h"
 #include "plataforma.h"
 #include "ritmo.h"
@@ -761,7 +761,14 @@ int principal(const char* nombre, int (*programa)(), int argc, char** argv) {
   }
   Opciones o;
   o.ajustes = l.ajustes;
-  return ejecutar(nombre, programa, o);
+  const int r = ejecutar(nombre, programa, o);
+  // Ended by a signal: die of it once all is tidied, so a shell loop stops as on any
+  // program that Ctrl-C ends; the shell sees 130 or 143.
+  if (senal) {
+    std::signal(senal, SIG_DFL);
+    std::raise(senal);
+  }
+  return r;
 }
 
 }  // namespace ventana

@@ -41,7 +41,7 @@ gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"
 
 fuentes=(
   "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp" "$raiz/comun/caminante.cpp"
-  "$raiz/comun/opciones.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
+  "$raiz/comun/ajustes.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
 )
 for p in "$raiz"/programs/*/; do
   n="$(basename "$p")"
