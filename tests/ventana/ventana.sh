@@ -70,6 +70,7 @@ reloj() {
   esac
 }
 
+# Later arguments win over the clock given here (the last --reloj counts).
 arrancar() {  # [pronto|rapido] [ARGUMENTOS...]
   local modo="${1:-}"
   [ $# -eq 0 ] || shift
@@ -148,6 +149,14 @@ titulo_es() {
 seguir_titulo() {  # archivo texto limite
   "$VENTANAX" titulos "$id" "$2" "$3" >"$1" &
   seguidor=$!
+}
+
+# From the card's key, the titles until one that contains TEXT, into $tmp/titulos.
+titulos_tras_la_tecla() {  # texto limite
+  esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+  seguir_titulo "$tmp/titulos" "$1" "$2"
+  tecla a
+  wait "$seguidor" || falla "no llegó «$1»: $(cat "$tmp/titulos")"
 }
 
 # The time in ms of the first title in FILE that contains TEXT (and, with a third argument,
@@ -479,14 +488,8 @@ case "$caso" in
       read -r segundos pasos esperado <<<"$medida"
       opcion=()
       [ "$esperado" = 150000 ] || opcion=(--ritmo "$esperado")  # the default, otherwise
-      env -u WAYLAND_DISPLAY "$prog" --reloj "$segundos" "${opcion[@]}" >"$tmp/salida" \
-        2>"$tmp/errores" &
-      pid=$!
-      buscar
-      esperar 5 "la tarjeta muestra su texto" tarjeta_visible
-      seguir_titulo "$tmp/titulos" "espera de 5 s" 20
-      tecla a
-      wait "$seguidor" || falla "no llegó la espera tras $pasos pasos: $(cat "$tmp/titulos")"
+      arrancar "" --reloj "$segundos" "${opcion[@]}"
+      titulos_tras_la_tecla "espera de 5 s" 20
       desde="$(cuando "$tmp/titulos" pasos/s pausa)"
       hasta="$(cuando "$tmp/titulos" "espera de 5 s")"
       [ -n "$desde" ] && [ -n "$hasta" ] || falla "títulos inesperados: $(cat "$tmp/titulos")"
@@ -530,13 +533,8 @@ case "$caso" in
     paletas="$("$MORVELAFOTO" morvela5 --reloj 15356 --pasos 20000000 --sin-imagen |
       sed -n 's/.*paletas=\([0-9]*\).*/\1/p')"
     [ "${paletas:-0}" -ge 50 ] || falla "en 20 millones de pasos el DAC cambió solo $paletas veces"
-    env -u WAYLAND_DISPLAY "$prog" --reloj 15356 --ritmo max >"$tmp/salida" 2>"$tmp/errores" &
-    pid=$!
-    buscar
-    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
-    seguir_titulo "$tmp/titulos" "espera de 1 s" 10
-    tecla a
-    wait "$seguidor" || falla "no llegó la espera del reinicio: $(cat "$tmp/titulos")"
+    arrancar "" --reloj 15356 --ritmo max
+    titulos_tras_la_tecla "espera de 1 s" 10
     sleep 0.45  # past the flash limit's interval
     foto espera
     n="$("$VENTANAX" igual "$tmp/espera.ppm" "$ref/morvela5-15356-001.png")"
