@@ -148,7 +148,9 @@ mount --bind /dev "$raiz/dev"
 mount --bind /dev/pts "$raiz/dev/pts"
 mount -t tmpfs -o mode=1777 shm "$raiz/dev/shm"
 
-git -C "$raiz_proyecto" bundle create "$raiz/tmp/morvela.bundle" HEAD >>"$registro" 2>&1
+# The branch too, if there is one, so the clone is on it as a user's would be.
+rama="$(git -C "$raiz_proyecto" symbolic-ref -q --short HEAD || true)"
+git -C "$raiz_proyecto" bundle create "$raiz/tmp/morvela.bundle" HEAD ${rama:+"$rama"} >>"$registro" 2>&1
 chmod 0644 "$raiz/tmp/morvela.bundle"
 
 como_usuario() {
