@@ -71,14 +71,28 @@ montajes_dentro() {
   awk -v r="$raiz" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
 }
 
+# Processes whose root is the new one.
+dentro() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$raiz" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+
 limpiar() {
   local estado=$? pid m
   trap - EXIT INT TERM HUP
-  # Whatever the run left behind inside the root (Xvfb, a browser) ends with it.
-  for pid in /proc/[0-9]*; do
-    if [ "$(readlink "$pid/root" 2>/dev/null)" = "$raiz" ]; then
-      kill -KILL "${pid#/proc/}" 2>/dev/null || true
-    fi
+  # The step under way, and whatever the run left inside the root (Xvfb, a browser).
+  if [ -n "$paso" ]; then
+    kill -KILL -- "-$paso" 2>/dev/null || true
+    wait "$paso" 2>/dev/null || true
+  fi
+  for _ in $(seq 50); do
+    pid="$(dentro)"
+    [ -z "$pid" ] && break
+    kill -KILL $pid 2>/dev/null || true
+    sleep 0.1
   done
   for m in $(montajes_dentro); do
     umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
@@ -86,16 +100,29 @@ limpiar() {
   if [ -n "$(montajes_dentro)" ]; then
     echo "maquina-nueva: no se pudo desmontar todo; se deja $base sin borrar:" >&2
     montajes_dentro >&2
-  elif [ "$conservar" = 1 ] || [ "$estado" -ne 0 ]; then
+  elif [ "$conservar" = 1 ] || { [ "$estado" -ne 0 ] && [ "$estado" -ne 130 ] && [ "$estado" -ne 143 ]; }; then
+    # A failure keeps what it found; an interrupted run leaves nothing.
     echo "maquina-nueva: la raíz queda en $raiz y el registro en $registro" >&2
   else
     rm -rf --one-file-system "$base"
   fi
   exit "$estado"
 }
+paso=""
 trap limpiar EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
+
+# Each long step in a session of its own, waited for here: an interrupt reaches this script
+# at once, and the trap can end the whole step.
+en_fondo() {
+  local estado=0
+  setsid "$@" &
+  paso=$!
+  wait "$paso" || estado=$?
+  paso=""
+  return "$estado"
+}
 
 inicio=$SECONDS
 tramo() {
@@ -103,7 +130,7 @@ tramo() {
 }
 
 tramo "debootstrap --variant=minbase bookworm desde $espejo"
-debootstrap --variant=minbase --include=git,sudo bookworm "$raiz" "$espejo" >>"$registro" 2>&1 || {
+en_fondo debootstrap --variant=minbase --include=git,sudo bookworm "$raiz" "$espejo" >>"$registro" 2>&1 || {
   tail -n 20 "$registro" >&2
   echo "maquina-nueva: debootstrap falló" >&2
   exit 1
@@ -154,9 +181,9 @@ git -C "$raiz_proyecto" bundle create "$raiz/tmp/morvela.bundle" HEAD ${rama:+"$
 chmod 0644 "$raiz/tmp/morvela.bundle"
 
 como_usuario() {
-  chroot "$raiz" /usr/sbin/runuser -u usuario -- env -i "${entorno[@]}" bash -c "cd ~ && $1" \
-    </dev/null 2>&1 | tee -a "$registro"
-  return "${PIPESTATUS[0]}"
+  en_fondo bash -c 'r="$1"; shift; "$@" </dev/null 2>&1 | tee -a "$r"; exit "${PIPESTATUS[0]}"' _ \
+    "$registro" chroot "$raiz" /usr/sbin/runuser -u usuario -- env -i "${entorno[@]}" \
+    bash -c "cd ~ && $1"
 }
 
 tramo "git clone (${commit:0:12})"
