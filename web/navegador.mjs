@@ -61,7 +61,6 @@ export function chromiumDelSistema() {
 const OPCIONES = [
   "--headless",
   "--remote-debugging-pipe",
-  "--no-sandbox",
   "--disable-gpu",
   "--no-first-run",
   "--no-default-browser-check",
@@ -82,6 +81,9 @@ const OPCIONES = [
   "--hide-scrollbars",
   "--mute-audio",
 ];
+
+// Chromium will not start as root inside its sandbox; any other user keeps it.
+if (process.getuid?.() === 0) OPCIONES.push("--no-sandbox");
 
 const ESPERA = 30000;
 

@@ -203,8 +203,8 @@ hay_dibujo() {
   [ "$("$VENTANAX" dibujo "$tmp/paseo.ppm" $(zona))" -ge "$minimo" ]
 }
 
-hasta_el_paseo() {  # [pronto|rapido]
-  arrancar "${1:-}"
+hasta_el_paseo() {  # [pronto|rapido] [ARGUMENTOS...]
+  arrancar "$@"
   # With an early restart or pause the walk soon stands still: the seed is all there is.
   [ "${1:-}" != pronto ] || minimo=1
   esperar 5 "la tarjeta muestra su texto" tarjeta_visible
@@ -463,10 +463,10 @@ case "$caso" in
     ;;
   paleta)
     # A palette change recolours what is already drawn, everywhere at once, without redrawing.
-    # Flat out, so palette changes come often; each capture is compared with the one just
-    # before it, so the walk has had little time to draw in between.
-    hasta_el_paseo rapido
-    sleep 0.3
+    # A hundred times the 1999 pace: palette changes come many times a second and the walk
+    # draws little between two captures; each capture is compared with the one just before.
+    hasta_el_paseo "" --ritmo 15000000
+    sleep 1
     foto antes
     rc=4
     for i in $(seq 200); do
