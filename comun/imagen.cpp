@@ -1,31 +1,60 @@
 // Indexed PNG of the screen, with the palette as shown.
 #include <png.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "grafico.h"
+#include "provisional.h"
 #include "simulado.h"
 
 namespace mv::simulado {
 
 namespace {
 
-bool escribir(std::FILE* f, int escala) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
+// libpng reports through these: the cause is kept from errno, and libpng's own messages,
+// which are English, never reach the user.
+struct Destino {
+  std::FILE* f;
+  int error = 0;
+};
+
+void escribir_datos(png_structp png, png_bytep datos, png_size_t n) {
+  auto* d = static_cast<Destino*>(png_get_io_ptr(png));
+  if (std::fwrite(datos, 1, n, d->f) != n) {
+    d->error = errno ? errno : EIO;
+    png_longjmp(png, 1);
+  }
+}
+
+void vaciar(png_structp) {}  // the file is flushed once, when it is put in place
+
+[[noreturn]] void fallo(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void aviso(png_structp, png_const_charp) {}
+
+bool escribir(Destino& d, int escala) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fallo, aviso);
+  if (!png) {
+    d.error = ENOMEM;
+    return false;
+  }
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
+    d.error = ENOMEM;
     return false;
   }
   std::vector<png_byte> fila(static_cast<std::size_t>(ANCHO) * escala);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
+    if (!d.error) d.error = ENOMEM;  // libpng's only other failure here is memory
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &d, escribir_datos, vaciar);
   png_set_IHDR(png, info, ANCHO * escala, ALTO * escala, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::uint8_t rgb[16][3];
@@ -53,15 +82,19 @@ bool escribir(std::FILE* f, int escala) {
 }  // namespace
 
 bool guardar_png(const std::string& ruta, int escala) {
-  if (escala < 1) return false;
-  const std::string temporal = ruta + ".tmp" + std::to_string(getpid());
-  std::FILE* f = std::fopen(temporal.c_str(), "wb");
-  if (!f) return false;
-  bool ok = escribir(f, escala);
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temporal.c_str(), ruta.c_str()) == 0;
-  if (!ok) std::remove(temporal.c_str());
-  return ok;
+  if (escala < 1) {
+    errno = EINVAL;
+    return false;
+  }
+  Provisional archivo;
+  if (!archivo.abrir(ruta)) return false;
+  Destino d{archivo.flujo()};
+  if (!escribir(d, escala)) {
+    archivo.abandonar();
+    errno = d.error;
+    return false;
+  }
+  return archivo.terminar();
 }
 
 }  // namespace mv::simulado

@@ -71,6 +71,13 @@ void colores(std::uint8_t rgb[16][3]) {
     for (int k = 0; k < 3; ++k) rgb[c][k] = dac[attr[c]][k].load(std::memory_order_relaxed);
 }
 
+Paleta paleta() {
+  Paleta p;
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) p[c][k] = dac[attr[c]][k].load(std::memory_order_relaxed);
+  return p;
+}
+
 std::uint64_t escrituras_dac() {
   return ndac.load(std::memory_order_acquire);
 }

@@ -5,12 +5,11 @@
 // in force. Pixels are shown as often as ever; the DAC and the program are untouched.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "plataforma.h"
 
 namespace mv {
 
-using Paleta = std::array<std::array<std::uint8_t, 3>, 16>;  // 6-bit levels, r g b
+using plataforma::Paleta;
 
 class Parpadeo {
  public:

@@ -2,6 +2,7 @@
 // backend is linked in, and what it offers the backend to show. Programs never include this.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,9 +14,12 @@ void salir();                                      // closegraph
 void antes_de_borrar();                            // a clear is about to wipe the picture
 void texto_escrito(const char* s, std::size_t n);  // console text, after it is drawn
 
+using Paleta = std::array<std::array<std::uint8_t, 3>, 16>;  // 6-bit levels, r g b
+
 // Supplied by the shared screen.
 // The 16 colours as currently shown, 6-bit levels: rgb[c] = {r, g, b}.
 void colores(std::uint8_t rgb[16][3]);
+Paleta paleta();
 // Counts completed DAC register writes, so a backend can tell the palette moved.
 std::uint64_t escrituras_dac();
 // The standard levels of the 256 DAC registers.

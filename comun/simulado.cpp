@@ -15,6 +15,7 @@ const simulado::Guion* guion = nullptr;
 simulado::Resultado* res = nullptr;
 std::size_t siguiente = 0;  // next scripted keystroke
 long desde_tecla = 0;       // polls since the last keystroke was taken
+long cita = 0;              // the poll count en_cita waits for; 0: none
 
 bool agotado() {
   return siguiente >= guion->teclas.size();
@@ -25,8 +26,12 @@ bool agotado() {
 int kbhit() {
   if (agotado() || desde_tecla >= guion->teclas[siguiente]) return 1;
   ++desde_tecla;
-  ++res->sondeos;
-  if (guion->al_sondear) guion->al_sondear(res->sondeos);
+  const long n = ++res->sondeos;
+  if (n == cita) {
+    cita = guion->en_cita(n);
+    if (cita <= n) cita = 0;
+  }
+  if (guion->al_sondear) guion->al_sondear(n);
   return 0;
 }
 
@@ -82,6 +87,7 @@ Resultado correr(int (*programa)(), const Guion& g) {
   res = &r;
   siguiente = 0;
   desde_tecla = 0;
+  cita = g.en_cita && g.cita > 0 ? g.cita : 0;
   r.estado = programa();
   guion = nullptr;
   res = nullptr;

@@ -20,6 +20,11 @@ struct Guion {
   // A getch with nothing due answers at once without using the script (pauses, not the card).
   bool responder_esperas = false;
   std::function<void(long sondeo)> al_sondear;  // after each kbhit that reported nothing
+  // For callers that need only some of those polls, at the cost of a compare on the others:
+  // en_cita runs after the poll that brings the count to cita, and returns the count it wants
+  // next (one not past the present count: no more calls).
+  long cita = 0;
+  std::function<long(long sondeo)> en_cita;
   std::function<void()> antes_de_borrar;
 };
 
@@ -45,7 +50,8 @@ int pixel(int x, int y);
 void colores(std::uint8_t rgb[16][3]);
 
 // An indexed PNG of the screen with its palette, each pixel scale x scale. Writes a temporary
-// file beside the target and renames it, so a failed write leaves nothing behind.
+// file beside the target and renames it, so a failed write leaves nothing behind. False with
+// errno set.
 bool guardar_png(const std::string& ruta, int escala = 1);
 
 }  // namespace mv::simulado

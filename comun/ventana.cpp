@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "ajustes.h"
 #include "grafico.h"
 #include "icono.h"
-#include "opciones.h"
 #include "parpadeo.h"
 #include "plataforma.h"
 #include "ritmo.h"
@@ -189,15 +189,6 @@ void abrir_audio() {
   aviso_audio = SDL_GetError();
 }
 
-Paleta paleta_vigente() {
-  std::uint8_t rgb[16][3];
-  plataforma::colores(rgb);
-  Paleta p;
-  for (int c = 0; c < 16; ++c)
-    for (int k = 0; k < 3; ++k) p[c][k] = rgb[c][k];
-  return p;
-}
-
 // Where the picture goes in a window of w x h: the largest whole factor that fits, centred;
 // in a window smaller than the picture, the largest fraction that fits, never cropped.
 struct Encaje {
@@ -223,7 +214,10 @@ Encaje encajar(int w, int h) {
 class Presentador {
  public:
   explicit Presentador(SDL_Window* w)
-      : ventana_(w), parpadeo_(paleta_vigente()), actual_(ANCHO * ALTO), previo_(ANCHO * ALTO) {}
+      : ventana_(w),
+        parpadeo_(plataforma::paleta()),
+        actual_(ANCHO * ALTO),
+        previo_(ANCHO * ALTO) {}
   ~Presentador() { SDL_FreeSurface(copia_); }
   Presentador(const Presentador&) = delete;
   Presentador& operator=(const Presentador&) = delete;
@@ -235,7 +229,7 @@ class Presentador {
   void presentar(bool forzar) {
     for (int i = 0; i < ANCHO * ALTO; ++i)
       actual_[i] = pixeles[i].load(std::memory_order_relaxed) & 15;
-    const Paleta& rgb = parpadeo_.mostrar(paleta_vigente(), ms_desde_arranque());
+    const Paleta& rgb = parpadeo_.mostrar(plataforma::paleta(), ms_desde_arranque());
     SDL_Surface* s = SDL_GetWindowSurface(ventana_);
     if (!s) return;
     const bool otra_ventana = s != superficie_ || s->w != ancho_ || s->h != alto_;
@@ -761,7 +755,14 @@ int principal(const char* nombre, int (*programa)(), int argc, char** argv) {
   }
   Opciones o;
   o.ajustes = l.ajustes;
-  return ejecutar(nombre, programa, o);
+  const int r = ejecutar(nombre, programa, o);
+  // Ended by a signal: die of it once all is tidied, so a shell loop stops as on any
+  // program that Ctrl-C ends; the shell sees 130 or 143.
+  if (senal) {
+    std::signal(senal, SIG_DFL);
+    std::raise(senal);
+  }
+  return r;
 }
 
 }  // namespace ventana

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "opciones.h"
+#include "ajustes.h"
 
 namespace mv::ventana {
 

@@ -40,15 +40,6 @@ bool en_marcha = false;
 
 std::uint32_t rgba[ALTO * ANCHO];
 
-Paleta paleta_vigente() {
-  std::uint8_t rgb[16][3];
-  plataforma::colores(rgb);
-  Paleta p;
-  for (int c = 0; c < 16; ++c)
-    for (int k = 0; k < 3; ++k) p[c][k] = rgb[c][k];
-  return p;
-}
-
 Parpadeo* parpadeo = nullptr;  // for the current run
 
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
@@ -122,7 +113,7 @@ EM_JS(void, callar_js, (), {
 
 void pintar() {
   const double ahora = emscripten_get_now();
-  const Paleta& rgb = parpadeo->mostrar(paleta_vigente(), ahora);
+  const Paleta& rgb = parpadeo->mostrar(plataforma::paleta(), ahora);
   std::uint32_t lut[16];
   for (int c = 0; c < 16; ++c) {
     auto ocho = [](std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); };
@@ -267,7 +258,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   ultimo_cuadro = emscripten_get_now();
   compas = Compas();
   medidor = Medidor();
-  Parpadeo p(paleta_vigente());
+  Parpadeo p(plataforma::paleta());
   parpadeo = &p;
   estado(NINGUNA);
   const int r = programa();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "opciones.h"
+#include "ajustes.h"
 
 namespace mv::web {
 

@@ -7,8 +7,10 @@ web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 raiz="$(dirname "$web")"
 obra="$raiz/build-web"
 cd "$web"
+command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
+  { echo "banco.sh: no se encuentra chromium (paquete chromium de Debian)" >&2; exit 1; }
+command -v node >/dev/null || { echo "banco.sh: no se encuentra node (paquete nodejs de Debian)" >&2; exit 1; }
 ./construir.sh
-npm ci --no-audit --no-fund --loglevel=error >/dev/null
 # Built as the native Release build is (-O3 -DNDEBUG), from the same sources.
 fuentes=("$raiz"/comun/{pantalla,marco,caminante,simulado}.cpp "$obra/fuente.cpp")
 for p in "$raiz"/programs/*/; do

@@ -2,7 +2,7 @@
 # Construye la edición web (WebAssembly) en web/dist/.
 #   web/construir.sh            construye
 #   web/construir.sh --servir   construye y sirve web/dist/ en http://127.0.0.1:PUERTO/
-# El puerto es 8000 salvo que MORVELA_PUERTO diga otro.
+# El puerto es 8000 salvo que MORVELA_PUERTO diga otro (véase servir.sh).
 set -euo pipefail
 web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 raiz="$(dirname "$web")"
@@ -34,6 +34,9 @@ command -v g++ >/dev/null || falta "no se encuentra g++ (paquete build-essential
 # Debian's emscripten finds its JavaScript parser (node-acorn) only through NODE_PATH.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
+# The port is checked before the long build, so a typo costs nothing.
+[ "$servir" = 1 ] && "$web/servir.sh" --comprobar
+
 mkdir -p "$obra" "$dist"
 # The font tool runs here, on the host, never under node.
 g++ -std=c++20 -O2 -Wall -Wextra -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
@@ -41,7 +44,7 @@ gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"
 
 fuentes=(
   "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp" "$raiz/comun/caminante.cpp"
-  "$raiz/comun/opciones.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
+  "$raiz/comun/ajustes.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
 )
 for p in "$raiz"/programs/*/; do
   n="$(basename "$p")"
@@ -63,9 +66,6 @@ cp "$obra/morvela.js" "$obra/morvela.wasm" "$web/index.html" "$web/pagina.js" "$
   "$dist/"
 echo "construir.sh: edición web lista en $dist" >&2
 
-if [ "$servir" = 1 ]; then
-  puerto="${MORVELA_PUERTO:-8000}"
-  echo "Edición web en http://127.0.0.1:$puerto/ (Ctrl+C para terminar)"
-  # Its own banner is in English; the line above says the same.
-  exec python3 -m http.server "$puerto" --bind 127.0.0.1 --directory "$dist" >/dev/null
-fi
+# In this same process, so the server ends with whoever started it.
+[ "$servir" = 1 ] && exec "$web/servir.sh"
+exit 0

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "ajustes.h"
 #include "grafico.h"
-#include "opciones.h"
 #include "plataforma.h"
 #include "programas.h"
 #include "web.h"

@@ -301,7 +301,9 @@ prueba("el ritmo: ?ritmo= en la dirección, los botones junto al lienzo, la rued
   afirmar(libre > 3e6, `a toda velocidad solo ${Math.round(libre)} pasos/s`);
   for (const [boton, r, texto] of [["de 1999", 150000, "150 000 pasos/s"],
     ["×10", 1500000, "1 500 000 pasos/s"]]) {
-    await p.click(`#ritmos button:text-is("${boton}")`);
+    await p.click(`#ritmos button[data-ritmo="${r}"]`);
+    afirmar(JSON.stringify(await pulsado(p)) === JSON.stringify([boton]),
+      `tras el botón «${boton}» está pulsado ${await pulsado(p)}`);
     await esperar(p, async () => (await estadoPrograma(p)) === `morvela3 — ${texto}`,
       `el estado no dice ${texto}`);
     const medido = await medirRitmo(p, 2000);

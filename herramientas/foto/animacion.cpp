@@ -1,9 +1,8 @@
 #include "animacion.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -127,21 +126,28 @@ Animacion::~Animacion() {
   abandonar();
 }
 
+// giflib writes through here, so a failure keeps its cause.
+int Animacion::salida(GifFileType* gif, const std::uint8_t* datos, int n) {
+  auto* a = static_cast<Animacion*>(gif->UserData);
+  const std::size_t hecho = std::fwrite(datos, 1, static_cast<std::size_t>(n), a->archivo_.flujo());
+  if (hecho != static_cast<std::size_t>(n) && !a->error_) a->error_ = errno ? errno : EIO;
+  return static_cast<int>(hecho);
+}
+
 bool Animacion::abrir(const std::string& ruta, int escala) {
-  ruta_ = ruta;
+  abandonar();
   escala_ = escala;
-  temporal_ = ruta + ".tmp" + std::to_string(getpid());
-  int error = 0;
-  // Ordinary file permissions (giflib's own open makes the file private).
-  const int fd = open(temporal_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd >= 0) gif_ = EGifOpenFileHandle(fd, &error);
-  if (!gif_) {
-    if (fd >= 0) {
-      close(fd);
-      std::remove(temporal_.c_str());
-    }
-    temporal_.clear();
+  error_ = 0;
+  if (!archivo_.abrir(ruta)) {
     fallo_ = true;
+    return false;
+  }
+  int error = 0;
+  gif_ = EGifOpen(this, salida, &error);
+  if (!gif_) {
+    archivo_.abandonar();
+    fallo_ = true;
+    errno = ENOMEM;
     return false;
   }
   EGifSetGifVersion(gif_, true);
@@ -249,14 +255,22 @@ bool Animacion::escribir(int retardo) {
 }
 
 bool Animacion::cerrar() {
-  if (!gif_) return false;
+  if (!gif_) {
+    errno = EBADF;
+    return false;
+  }
   int error = 0;
-  bool ok = !fallo_ && cuadros_ > 0;
-  ok = EGifCloseFile(gif_, &error) != GIF_ERROR && ok;
+  const bool vacia = cuadros_ == 0;
+  bool ok = EGifCloseFile(gif_, &error) != GIF_ERROR && !fallo_ && !vacia && !error_;
   gif_ = nullptr;
-  if (ok) ok = std::rename(temporal_.c_str(), ruta_.c_str()) == 0;
-  if (!ok) std::remove(temporal_.c_str());
-  temporal_.clear();
+  if (ok) {
+    ok = archivo_.terminar();
+    if (!ok) error_ = errno;
+  }
+  if (!ok) {
+    archivo_.abandonar();
+    errno = error_ ? error_ : vacia ? EINVAL : EIO;
+  }
   return ok;
 }
 
@@ -266,8 +280,7 @@ void Animacion::abandonar() {
     EGifCloseFile(gif_, &error);
     gif_ = nullptr;
   }
-  if (!temporal_.empty()) std::remove(temporal_.c_str());
-  temporal_.clear();
+  archivo_.abandonar();
 }
 
 }  // namespace mv::foto

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "provisional.h"
+
 struct GifFileType;
 
 namespace mv::foto {
@@ -22,10 +24,12 @@ class Animacion {
   ~Animacion();
 
   // Opens a temporary file beside ruta; nothing shows under ruta until cerrar succeeds.
+  // False with errno set.
   bool abrir(const std::string& ruta, int escala);
   // Adds the screen as it stands, shown for retardo hundredths of a second.
   bool cuadro(int retardo);
-  // Ends the file and puts it in place. On failure nothing is left behind.
+  // Ends the file and puts it in place. On failure nothing is left behind, and errno says
+  // what failed first, here or in an earlier frame.
   bool cerrar();
   // Drops the temporary file.
   void abandonar();
@@ -36,9 +40,11 @@ class Animacion {
 
  private:
   bool escribir(int retardo);
+  static int salida(GifFileType* gif, const std::uint8_t* datos, int n);
 
   GifFileType* gif_ = nullptr;
-  std::string ruta_, temporal_;
+  Provisional archivo_;
+  int error_ = 0;  // errno of the first failure
   int escala_ = 1;
   long cuadros_ = 0;
   bool fallo_ = false;

@@ -1,28 +1,45 @@
 // morvelafoto driven as a user drives it: real runs of the programs, files read back with
 // libpng and giflib.
 #include <dirent.h>
+#include <fcntl.h>
 #ifdef FOTO_GIF
 #include <gif_lib.h>
 #endif
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pty.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 struct Salida {
-  int estado = -1;
+  int estado = -1;  // the exit status; -1 when a signal ended the tool
+  int senal = 0;    // that signal
   std::string out, err;
 };
 
@@ -41,8 +58,20 @@ std::vector<char*> argumentos(const std::vector<std::string>& args) {
   return v;
 }
 
-// Runs the tool in carpeta with stdout and stderr on pipes.
-Salida ejecutar(const std::string& carpeta, const std::vector<std::string>& args) {
+// The tool's own signals start at their defaults, whatever the test runner ignores.
+void senales_por_omision() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
+}
+
+struct Proceso {
+  pid_t pid = -1;
+  int out = -1, err = -1;
+};
+
+// Starts the tool in carpeta with stdout and stderr on pipes; en_el_hijo runs in the child
+// right before the tool replaces it.
+Proceso lanzar(const std::string& carpeta, const std::vector<std::string>& args,
+               const std::function<void()>& en_el_hijo = {}) {
   int o[2], e[2];
   if (pipe(o) != 0 || pipe(e) != 0) return {};
   const pid_t pid = fork();
@@ -51,22 +80,41 @@ Salida ejecutar(const std::string& carpeta, const std::vector<std::string>& args
     dup2(e[1], 2);
     close(o[0]), close(o[1]), close(e[0]), close(e[1]);
     if (chdir(carpeta.c_str()) != 0) _exit(127);
+    senales_por_omision();
+    if (en_el_hijo) en_el_hijo();
     auto v = argumentos(args);
     execv(MORVELAFOTO, v.data());
     _exit(127);
   }
   close(o[1]);
   close(e[1]);
+  return {pid, o[0], e[0]};
+}
+
+Salida estado_de(int st) {
   Salida s;
-  // stderr is small; read stdout first, then stderr.
-  s.out = leer_fd(o[0]);
-  s.err = leer_fd(e[0]);
-  close(o[0]);
-  close(e[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
   s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  s.senal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
   return s;
+}
+
+Salida esperar(const Proceso& p) {
+  // stderr is small; read stdout first, then stderr.
+  const std::string out = p.out >= 0 ? leer_fd(p.out) : "";
+  const std::string err = p.err >= 0 ? leer_fd(p.err) : "";
+  if (p.out >= 0) close(p.out);
+  if (p.err >= 0) close(p.err);
+  int st = 0;
+  waitpid(p.pid, &st, 0);
+  Salida s = estado_de(st);
+  s.out = out;
+  s.err = err;
+  return s;
+}
+
+Salida ejecutar(const std::string& carpeta, const std::vector<std::string>& args,
+                const std::function<void()>& en_el_hijo = {}) {
+  return esperar(lanzar(carpeta, args, en_el_hijo));
 }
 
 // Runs the tool with a terminal as its standard streams; returns all it wrote there.
@@ -106,14 +154,29 @@ std::vector<std::string> archivos(const std::string& carpeta) {
   return v;
 }
 
-void borrar(const std::string& carpeta) {
-  for (const auto& a : archivos(carpeta)) std::remove((carpeta + "/" + a).c_str());
-  rmdir(carpeta.c_str());
+// Every file and folder under carpeta, as paths relative to it.
+std::vector<std::string> todo_bajo(const std::string& carpeta) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> v;
+  std::error_code e;
+  for (fs::recursive_directory_iterator i(carpeta, e), fin; !e && i != fin; i.increment(e))
+    v.push_back(fs::relative(i->path(), carpeta).string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The tool's temporary files: hidden, in the target's folder.
+bool temporal(const std::string& ruta) {
+  const auto barra = ruta.rfind('/');
+  return ruta.compare(barra == std::string::npos ? 0 : barra + 1, 9, ".morvela-") == 0;
 }
 
 struct Carpeta {
   std::string ruta = carpeta_nueva();
-  ~Carpeta() { borrar(ruta); }
+  ~Carpeta() {
+    std::error_code e;
+    std::filesystem::remove_all(ruta, e);
+  }
   std::string operator/(const std::string& a) const { return ruta + "/" + a; }
 };
 
@@ -431,54 +494,134 @@ TEST(Morvelafoto, GaleriaEnOrdenYIgualQueCadaCorrida) {
   EXPECT_NE(contenido(d / "morvela3-6.png"), contenido(d / "morvela3-7.png"));
 }
 
+#ifdef FOTO_GIF
+constexpr bool CON_GIF = true;
+#else
+constexpr bool CON_GIF = false;
+#endif
+
 TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
-  Carpeta otra;
+  Carpeta otra, nodos;
   { std::ofstream(otra / "archivo") << "x"; }
-  const std::vector<std::vector<std::string>> casos = {
-      {},
-      {"morvela9"},
-      {"morvela3", "morvela4"},
-      {"morvela3", "--opcion-rara"},
-      {"morvela3", "-p"},
-      {"morvela3", "-p", "12a"},
-      {"morvela3", "-p", "-5"},
-      {"morvela3", "-p", ""},
-      {"morvela3", "--pasos=1e6"},
-      {"morvela3", "-p", "99999999999999999999"},
-      {"morvela3", "-r", "5:3"},
-      {"morvela3", "-r", "1:"},
-      {"morvela3", "-r", "4294967296"},
-      {"morvela3", "-r", "0:65536"},
-      {"morvela3", "-e", "0"},
-      {"morvela3", "-e", "9"},
-      {"morvela3", "-j", "0"},
-      {"morvela3", "--cada", "10"},
-      {"morvela3", "--gif", "a.gif", "--cada", "0"},
-      {"morvela3", "--gif", "a.gif", "--cada", "1", "-p", "1000000"},
-      {"morvela3", "-c", "no-existe"},
-      {"morvela3", "-c", otra / "archivo"},
-      {"morvela3", "-c", "/proc"},
-      {"morvela3", "-s", "no-existe/a.png"},
-      {"morvela3", "-s", "/proc/a.png"},
-      {"morvela3", "-s", "hueco/"},
-      {"morvela3", "--reinicios", "no-existe"},
-      {"morvela3", "--gif", "no-existe/a.gif"},
-      {"morvela3", "-r", "1:3", "-s", "a.png"},
-      {"morvela3", "-r", "1:3", "--gif", "a.gif"},
-      {"morvela3", "--sin-imagen", "-s", "a.png"},
+  // Targets that are not regular files, left as they are by every case.
+  std::map<std::string, mode_t> tipos;
+  const auto nodo = [&](const std::string& n, mode_t tipo, bool hecho) {
+    if (hecho) tipos[n] = tipo;
+    return hecho;
   };
-  for (const auto& args : casos) {
+  const bool disp = nodo("disp.png", S_IFCHR,
+                         mknod((nodos / "disp.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0);
+  nodo("tubo.png", S_IFIFO, mkfifo((nodos / "tubo.png").c_str(), 0666) == 0);
+  nodo("tubo.gif", S_IFIFO, mkfifo((nodos / "tubo.gif").c_str(), 0666) == 0);
+  nodo("morvela3-2.png", S_IFIFO, mkfifo((nodos / "morvela3-2.png").c_str(), 0666) == 0);
+  nodo("enlace.png", S_IFLNK, symlink("/dev/null", (nodos / "enlace.png").c_str()) == 0);
+  nodo("a-carpeta.png", S_IFLNK,
+       symlink(nodos.ruta.c_str(), (nodos / "a-carpeta.png").c_str()) == 0);
+  nodo("carpeta.png", S_IFDIR, mkdir((nodos / "carpeta.png").c_str(), 0777) == 0);
+  const int enchufe = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un dir{};
+  dir.sun_family = AF_UNIX;
+  std::snprintf(dir.sun_path, sizeof dir.sun_path, "%s", (nodos / "enchufe.png").c_str());
+  nodo("enchufe.png", S_IFSOCK, bind(enchufe, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0);
+  ASSERT_EQ(tipos.size(), disp ? 8u : 7u)
+      << "could not make the special files";  // mknod needs root
+
+  struct Caso {
+    std::vector<std::string> args;
+    std::string mensaje;  // a part of the message; "" when any will do
+  };
+  const std::string largo_png = std::string(252, 'a') + ".png";  // one byte past the limit
+  const std::vector<Caso> casos = {
+      {{}, "falta el PROGRAMA"},
+      {{"morvela9"}, "programa desconocido"},
+      {{"morvela3", "morvela4"}, "sobra el argumento: morvela4"},
+      {{"morvela3", "--opcion-rara"}, "opción desconocida: --opcion-rara"},
+      {{"-xq", "morvela3"}, "opción desconocida: -x"},
+      {{"morvela3", "-ñ"}, "opción desconocida: «-ñ»"},
+      {{"--re", "5", "morvela3"}, "opción ambigua: --re (puede ser --reloj o --reinicios)"},
+      {{"morvela3", "--c", "5"}, "opción ambigua: --c (puede ser --carpeta o --cada)"},
+      {{"morvela3", "--medir=3"}, "la opción --medir no lleva valor"},
+      {{"morvela3", "-p"}, "falta el valor de -p"},
+      {{"morvela3", "--pasos"}, "falta el valor de --pasos"},
+      {{"morvela3", "--pas=12a"}, "el valor de --pas no es un número entero"},
+      {{"morvela3", "-p", "12a"}, "el valor de -p no es un número entero"},
+      {{"morvela3", "-p", "-5"}, ""},
+      {{"morvela3", "-p", ""}, ""},
+      {{"morvela3", "--pasos=1e6"}, ""},
+      {{"morvela3", "-p", "99999999999999999999"}, "debe ir de 0 a"},
+      {{"morvela3", "-r", "5:3"}, "va al revés"},
+      {{"morvela3", "-r", "1:"}, ""},
+      {{"morvela3", "-r", "4294967296"}, ""},
+      {{"morvela3", "-r", "0:65536"}, ""},
+      {{"morvela3", "-e", "0"}, ""},
+      {{"morvela3", "-e", "9"}, ""},
+      {{"morvela3", "-j", "0"}, ""},
+      {{"morvela3", "--cada", "10"}, "--cada solo sirve con --gif"},
+      {{"morvela3", "--gif", "a.gif", "--cada", "0"}, ""},
+      {{"morvela3", "--gif", "a.gif", "--cada", "1", "-p", "1000000"}, "aumente --cada"},
+      {{"morvela3", "-c", otra / "archivo"}, "no es una carpeta"},
+      {{"morvela3", "-c", otra / "archivo/sub"}, "no es una carpeta"},
+      {{"morvela3", "-c", "/proc"}, "no se puede escribir en la carpeta"},
+      {{"morvela3", "-s", "/proc/a.png"}, "no se puede escribir en la carpeta"},
+      {{"morvela3", "-s", "/proc/nueva/a.png"}, "no se puede crear la carpeta"},
+      // A refusal after some folders were made takes them away again.
+      {{"morvela3", "--gif", "nueva/sub/a.gif", "-c", "/proc"}, "no se puede escribir"},
+      {{"morvela3", "-s", "nueva/a.png", "--reinicios", "/proc/x"}, "no se puede crear"},
+      {{"morvela3", "-s", "hueco/"}, "falta el nombre del archivo de --salida"},
+      {{"morvela3", "-s", ""}, "falta el nombre del archivo de --salida"},
+      {{"morvela3", "--gif", ""}, "falta el nombre del archivo de --gif"},
+      {{"morvela3", "-c", ""}, "falta la carpeta de -c"},
+      {{"morvela3", "--reinicios="}, "falta la carpeta de --reinicios"},
+      {{"morvela3", "-s", "x.jpg"}, "debe acabar en .png: «x.jpg»"},
+      {{"morvela3", "--gif", "x.png"}, "debe acabar en .gif"},
+      {{"morvela3", "-s", "a.png", "--gif", "a.png"}, "--salida y --gif son el mismo archivo"},
+      {{"morvela3", "-s", "./a.gif", "--gif", "a.gif"}, "el mismo archivo"},
+      {{"morvela3", "-r", "7", "--gif", "morvela3-7.png"}, "la imagen final y --gif"},
+      {{"morvela4", "-r", "7", "-s", "f/morvela4-7-002.png", "--reinicios", "f/"},
+       "es también una imagen de --reinicios"},
+      {{"morvela3", "-s", largo_png}, "pasa de 255 bytes"},
+      {{"morvela3", "--gif", std::string(252, 'a') + ".gif"}, "pasa de 255 bytes"},
+      {{"morvela3", "-c", std::string(2100, 'a') + "/" + std::string(2100, 'b')},
+       "pasa de 4095 bytes"},
+      {{"morvela3", "-s", nodos / "tubo.png"}, "no es un archivo normal"},
+      {{"morvela3", "-s", nodos / "enlace.png"}, "no es un archivo normal"},
+      {{"morvela3", "-s", nodos / "enchufe.png"}, "no es un archivo normal"},
+      {{"morvela3", "-s", nodos / "carpeta.png"}, "es una carpeta"},
+      {{"morvela3", "-s", nodos / "a-carpeta.png"}, "es una carpeta"},
+      {{"morvela3", "--sin-imagen", "--gif", nodos / "tubo.gif"}, "no es un archivo normal"},
+      {{"morvela3", "-r", "1:3", "-c", nodos.ruta}, "no es un archivo normal"},
+      {{"morvela3", "-r", "1:3", "-s", "a.png"}, "en una galería use --carpeta"},
+      {{"morvela3", "-r", "1:3", "--gif", "a.gif"}, ""},
+      {{"morvela3", "--sin-imagen", "-s", "a.png"}, ""},
+  };
+  std::vector<Caso> todos = casos;
+  if (disp) todos.push_back({{"morvela3", "-s", nodos / "disp.png"}, "no es un archivo normal"});
+  for (const auto& c : todos) {
     Carpeta d;
-    const Salida s = ejecutar(d.ruta, args);
+    const Salida s = ejecutar(d.ruta, c.args);
     std::string todo;
-    for (const auto& a : args) todo += " " + a;
+    bool gif = false;
+    for (const auto& a : c.args) {
+      todo += ' ';
+      todo.append(a, 0, 80);
+      gif = gif || a.rfind("--gif", 0) == 0;
+    }
     EXPECT_EQ(s.estado, 2) << todo;
     EXPECT_EQ(s.out, "") << todo;
     EXPECT_EQ(s.err.rfind("morvelafoto: ", 0), 0u) << todo << ": " << s.err;
     EXPECT_LE(std::count(s.err.begin(), s.err.end(), '\n'), 2) << todo;
-    EXPECT_TRUE(archivos(d.ruta).empty()) << todo;
+    const std::string mensaje = gif && !CON_GIF && !c.mensaje.empty() ? "no tiene GIF" : c.mensaje;
+    EXPECT_NE(s.err.find(mensaje), std::string::npos) << todo << ": " << s.err;
+    EXPECT_TRUE(todo_bajo(d.ruta).empty()) << todo;
   }
   EXPECT_EQ(archivos(otra.ruta), std::vector<std::string>{"archivo"});
+  for (const auto& [n, tipo] : tipos) {
+    struct stat st;
+    ASSERT_EQ(lstat((nodos / n).c_str(), &st), 0) << n;
+    EXPECT_EQ(st.st_mode & S_IFMT, tipo) << n;
+  }
+  EXPECT_EQ(archivos(nodos.ruta).size(), tipos.size());
+  close(enchufe);
 }
 
 TEST(Morvelafoto, AyudaYVersion) {
@@ -517,6 +660,387 @@ TEST(Morvelafoto, MedirDaPasosPorSegundo) {
   EXPECT_EQ(s.err.rfind("medida ", 0), 0u) << s.err;
   EXPECT_EQ(m["pasos"], "200000");
   EXPECT_GT(std::stod(m["pasos_por_segundo"]), 0);
+}
+
+// What a finished file must be: a whole picture or a whole animation.
+bool entero(const std::string& ruta) {
+  const auto acaba = [&](const char* e) {
+    return ruta.size() >= 4 && strcasecmp(ruta.c_str() + ruta.size() - 4, e) == 0;
+  };
+  if (acaba(".png")) {
+    const Imagen im = leer_png(ruta);
+    return im.ancho > 0 && im.ancho % 640 == 0 && im.alto == im.ancho / 640 * 480;
+  }
+#ifdef FOTO_GIF
+  if (acaba(".gif")) return leer_gif(ruta).ok;
+#endif
+  return false;
+}
+
+// No temporary file anywhere under carpeta, and every file there whole.
+void sin_restos(const std::string& carpeta, const std::string& que) {
+  for (const auto& f : todo_bajo(carpeta)) {
+    EXPECT_FALSE(temporal(f)) << que << ": left " << f;
+    if (!std::filesystem::is_directory(carpeta + "/" + f)) {
+      EXPECT_TRUE(entero(carpeta + "/" + f)) << que << ": " << f << " is not whole";
+    }
+  }
+}
+
+TEST(Morvelafoto, LasCarpetasQueFaltanSeCrean) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::vector<std::string> quedan;
+  };
+  const std::string largo = std::string(251, 'a') + ".png";  // 255 bytes: the longest name
+  std::vector<Caso> casos = {
+      // As the README and the manual page write them.
+      {{"morvela3", "-r", "1", "-p", "1000", "--carpeta", "galeria/"},
+       {"galeria", "galeria/morvela3-1.png"}},
+      {{"morvela4", "-r", "10", "-p", "300000", "--sin-imagen", "--reinicios", "fotos/"},
+       {"fotos", "fotos/morvela4-10-001.png"}},
+      {{"morvela3", "-r", "1", "-p", "1000", "-s", "a/b/c.png"}, {"a", "a/b", "a/b/c.png"}},
+      {{"morvela3", "-r", "1", "-p", "1000", "-s", "a//b/./C.PNG"}, {"a", "a/b", "a/b/C.PNG"}},
+      {{"morvela3", "-r", "1", "-p", "1000", "-s", largo}, {largo}},
+      {{"morvela3", "-r", "1:2", "-p", "1000", "-c", "g/h"},
+       {"g", "g/h", "g/h/morvela3-1.png", "g/h/morvela3-2.png"}},
+  };
+  if (CON_GIF)
+    casos.push_back({{"morvela3", "-r", "1", "-p", "1000", "--sin-imagen", "--gif", "x/y.gif"},
+                     {"x", "x/y.gif"}});
+  for (const Caso& c : casos) {
+    Carpeta d;
+    const Salida s = ejecutar(d.ruta, c.args);
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.out.find("programa="), 0u) << s.out;
+    EXPECT_EQ(todo_bajo(d.ruta), c.quedan) << c.args.back();
+    sin_restos(d.ruta, c.args.back());
+  }
+}
+
+TEST(Morvelafoto, UnEnlaceSeReemplazaSinTocarLoQueApunta) {
+  struct Caso {
+    const char* enlace;
+    const char* apunta;  // relative to the link's folder
+  };
+  for (const Caso& c : {Caso{"enlace.png", "real.png"}, Caso{"roto.png", "no-existe.png"}}) {
+    Carpeta d;
+    { std::ofstream(d / "real.png") << "x"; }
+    ASSERT_EQ(symlink(c.apunta, (d / c.enlace).c_str()), 0);
+    una_linea(ejecutar(d.ruta, {"morvela3", "-r", "1", "-p", "1000", "-s", c.enlace}));
+    struct stat st;
+    ASSERT_EQ(lstat((d / c.enlace).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.enlace;
+    EXPECT_TRUE(entero(d / c.enlace)) << c.enlace;
+    EXPECT_EQ(contenido(d / "real.png"), "x") << c.enlace;
+    EXPECT_FALSE(std::filesystem::exists(d / "no-existe.png")) << c.enlace;
+  }
+}
+
+TEST(Morvelafoto, NoSigueUnEnlacePlantadoConElNombreProvisionalDeAntes) {
+  // The old temporary name was the target's plus ".tmp" and the pid, which the child knows
+  // before it becomes the tool.
+  Carpeta d, ajena;
+  { std::ofstream(ajena / "victima") << "intacta"; }
+  std::vector<std::string> args = {"morvela3", "-r", "1", "-p", "1000", "-s", "a.png"};
+  std::vector<std::string> nombres = {"a.png"};
+  if (CON_GIF) {
+    args.insert(args.end(), {"--gif", "t.gif"});
+    nombres.push_back("t.gif");
+  }
+  const std::string victima = ajena / "victima";
+  const Salida s = ejecutar(d.ruta, args, [&] {
+    for (const auto& n : nombres)
+      if (symlink(victima.c_str(), (n + ".tmp" + std::to_string(getpid())).c_str()) != 0)
+        _exit(126);
+  });
+  una_linea(s);
+  EXPECT_EQ(contenido(victima), "intacta");
+  for (const auto& n : nombres) EXPECT_TRUE(entero(d / n)) << n;
+  for (const auto& f : archivos(d.ruta)) {
+    struct stat st;
+    ASSERT_EQ(lstat((d / f).c_str(), &st), 0);
+    const bool plantado = f.find(".tmp") != std::string::npos;
+    EXPECT_EQ(S_ISLNK(st.st_mode), plantado) << f;
+    EXPECT_FALSE(temporal(f)) << f;
+  }
+}
+
+// A file-size limit makes every write fail past its first bytes, as a full disk would.
+void limitar_archivos() {
+  signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing
+  const rlimit l{1024, 1024};
+  setrlimit(RLIMIT_FSIZE, &l);
+}
+
+struct CasoDeEscritura {
+  std::vector<std::string> args;
+  std::string archivo;  // the first file whose write fails
+  bool galeria;
+};
+
+std::vector<CasoDeEscritura> casos_de_escritura() {
+  std::vector<CasoDeEscritura> v = {
+      {{"morvela3", "-r", "1", "-p", "1000", "-e", "8", "-s", "a.png"}, "a.png", false},
+      {{"morvela4", "-r", "10", "-p", "300000", "-e", "8", "--sin-imagen", "--reinicios", "r"},
+       "r/morvela4-10-001.png",
+       false},
+      {{"morvela3", "-r", "1:2", "-p", "1000", "-e", "8", "-c", "g"}, "g/morvela3-1.png", true},
+  };
+  if (CON_GIF)
+    v.push_back(
+        {{"morvela3", "-r", "1", "-p", "1000", "--sin-imagen", "--gif", "t.gif"}, "t.gif", false});
+  return v;
+}
+
+TEST(Morvelafoto, LosErroresDeEscrituraDicenPorQue) {
+  for (const auto& c : casos_de_escritura()) {
+    Carpeta d;
+    const Salida s = ejecutar(d.ruta, c.args, limitar_archivos);
+    EXPECT_EQ(s.estado, 1) << c.archivo;
+    EXPECT_EQ(s.out, "") << c.archivo << ": a failed run prints no summary";
+    const std::string porque =
+        "morvelafoto: no se pudo escribir " + c.archivo + ": " + std::strerror(EFBIG) + "\n";
+    EXPECT_NE(s.err.find(porque), std::string::npos) << s.err;
+    if (c.galeria) {
+      EXPECT_NE(s.err.find("fallaron 2 de 2 corridas"), std::string::npos) << s.err;
+    }
+    EXPECT_EQ(s.err.find("libpng"), std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find("Write Error"), std::string::npos) << s.err;
+    for (const auto& f : todo_bajo(d.ruta))
+      EXPECT_TRUE(std::filesystem::is_directory(d / f)) << c.archivo << ": left " << f;
+  }
+}
+
+TEST(Morvelafoto, LosMotivosSalenEnEspanolConUnLocaleEspanol) {
+  // A Spanish locale made for this test alone, where the system has its sources.
+  if (access("/usr/share/i18n/locales/es_ES", R_OK) != 0) GTEST_SKIP() << "sin locales (es_ES)";
+  Carpeta locales, d;
+  const std::string orden = "localedef -i es_ES -f UTF-8 " + (locales / "es_ES.UTF-8") + " 2>&1";
+  if (std::system(orden.c_str()) != 0) GTEST_SKIP() << "localedef no pudo hacer es_ES.UTF-8";
+  setenv("LOCPATH", locales.ruta.c_str(), 1);
+  ASSERT_NE(setlocale(LC_MESSAGES, "es_ES.UTF-8"), nullptr);
+  const std::string motivo = std::strerror(EFBIG);
+  setlocale(LC_MESSAGES, "C");
+  ASSERT_NE(motivo, std::strerror(EFBIG)) << "the C library has no Spanish messages";
+  const auto en_espanol = [](const std::function<void()>& mas) {
+    return [mas] {
+      setenv("LANG", "es_ES.UTF-8", 1);
+      unsetenv("LC_ALL");
+      if (mas) mas();
+    };
+  };
+
+  const Salida s = ejecutar(d.ruta, {"morvela3", "-r", "1", "-p", "1000", "-e", "8", "-s", "a.png"},
+                            en_espanol(limitar_archivos));
+  EXPECT_EQ(s.estado, 1);
+  EXPECT_NE(s.err.find("morvelafoto: no se pudo escribir a.png: " + motivo), std::string::npos)
+      << s.err;
+  // The summary keeps its decimal point whatever the locale.
+  const std::vector<std::string> args = {"morvela3", "-r", "1", "-p", "5000", "--sin-imagen"};
+  const std::string linea = una_linea(ejecutar(d.ruta, args, en_espanol({})));
+  EXPECT_EQ(linea, una_linea(ejecutar(d.ruta, args)));
+  EXPECT_NE(campos(linea)["dimension"].find('.'), std::string::npos) << linea;
+  unsetenv("LOCPATH");
+}
+
+TEST(Morvelafoto, UnResumenQueNoSePuedeEscribirEsUnError) {
+  struct Destino {
+    const char* que;
+    std::function<void()> poner;
+    int error;
+  };
+  const std::vector<Destino> destinos = {
+      {"/dev/full",
+       [] {
+         const int fd = open("/dev/full", O_WRONLY);
+         dup2(fd, 1);
+       },
+       ENOSPC},
+      {"salida cerrada", [] { close(1); }, EBADF},
+  };
+  for (const auto& destino : destinos)
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"morvela3", "-r", "1", "-p", "1000"},
+          std::vector<std::string>{"morvela3", "-r", "1:4", "-p", "1000", "-j", "2"}}) {
+      Carpeta d;
+      const Salida s = ejecutar(d.ruta, args, destino.poner);
+      EXPECT_EQ(s.estado, 1) << destino.que << " " << args[2];
+      EXPECT_NE(s.err.find(std::string("morvelafoto: no se pudo escribir el resumen: ") +
+                           std::strerror(destino.error)),
+                std::string::npos)
+          << destino.que << ": " << s.err;
+      sin_restos(d.ruta, destino.que);
+    }
+}
+
+TEST(Morvelafoto, InterrumpirNoDejaArchivosAMedias) {
+  std::vector<std::vector<std::string>> casos = {
+      // Most of this run is the writing of one large picture.
+      {"morvela5", "-r", "1234", "-p", "200000", "-e", "8", "-s", "fin.png"},
+      {"morvela4", "-r", "10", "-p", "3000000", "-e", "8", "--sin-imagen", "--reinicios", "r"},
+  };
+  if (CON_GIF)
+    casos.push_back({"morvela5", "-r", "1234", "-p", "3000000", "--cada", "20000", "-e", "2",
+                     "--gif", "t.gif", "-s", "fin.png"});
+  const int senales[] = {SIGINT, SIGTERM, SIGHUP};
+  std::mt19937 azar(13);
+  constexpr int VECES = 9;
+  for (const auto& args : casos) {
+    // The quicker of two whole runs, so that a slow one does not put the signals past the end.
+    double t = 1e9;
+    for (int k = 0; k < 2; ++k) {
+      Carpeta d;
+      const auto t0 = std::chrono::steady_clock::now();
+      una_linea(ejecutar(d.ruta, args));
+      t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    int interrumpidas = 0;
+    for (int k = 0; k < VECES; ++k) {
+      Carpeta d;
+      const int senal = senales[k % 3];
+      const double momento =
+          t * (0.05 + 0.85 * (k + std::uniform_real_distribution<double>(0, 1)(azar)) / VECES);
+      const Proceso p = lanzar(d.ruta, args);
+      std::this_thread::sleep_for(std::chrono::duration<double>(momento));
+      kill(p.pid, senal);
+      const Salida s = esperar(p);
+      const std::string que = args[0] + " " + strsignal(senal) + " at " + std::to_string(momento);
+      if (s.senal == senal)
+        ++interrumpidas;
+      else
+        EXPECT_EQ(s.estado, 0) << que << ": " << s.err;
+      sin_restos(d.ruta, que);
+    }
+    EXPECT_GE(interrumpidas, VECES / 2) << args[0] << ": most runs ended before the signal";
+  }
+}
+
+// The tool's processes: the children of pid.
+std::set<pid_t> hijos_de(pid_t pid) {
+  std::set<pid_t> v;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string n = e.path().filename();
+    if (n.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string linea;
+    std::getline(f, linea);
+    const auto cierre = linea.rfind(')');
+    if (cierre == std::string::npos) continue;
+    std::istringstream resto(linea.substr(cierre + 2));
+    char estado;
+    pid_t padre;
+    if (resto >> estado >> padre && padre == pid) v.insert(std::stoi(n));
+  }
+  return v;
+}
+
+TEST(Morvelafoto, LaGaleriaNoDejaProcesosAlMorirElPadre) {
+  // Orphaned workers come back to this process, which can then tell when they are gone.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct Caso {
+    int senal;  // sent to the parent alone; 0: the reader of its output goes away
+  };
+  for (const Caso& c : {Caso{SIGKILL}, Caso{SIGTERM}, Caso{SIGINT}, Caso{SIGHUP}, Caso{0}}) {
+    Carpeta d;
+    // Runs that never end, writing a large picture at every restart; or short ones, whose
+    // summaries keep coming.
+    const std::vector<std::string> args =
+        c.senal ? std::vector<std::string>{"morvela4",    "-r", "0:99", "-p", "1000000000000",
+                                           "-j",          "3",  "-e",   "8",  "--sin-imagen",
+                                           "--reinicios", "r"}
+                : std::vector<std::string>{"morvela3", "-r", "0:9999", "-p", "100000",
+                                           "-j",       "3",  "-c",     "g"};
+    const Proceso p = lanzar(d.ruta, args);
+    const std::string que = c.senal ? strsignal(c.senal) : "reader gone";
+    std::set<pid_t> trabajadores;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (trabajadores.size() < 3 && std::chrono::steady_clock::now() < limite) {
+      const auto h = hijos_de(p.pid);
+      trabajadores.insert(h.begin(), h.end());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(trabajadores.size(), 3u) << que;
+    if (c.senal) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the runs
+      kill(p.pid, c.senal);
+    } else {
+      char b;
+      while (read(p.out, &b, 1) == 1 && b != '\n') {
+      }
+      close(p.out);
+    }
+    // Everything reaped within a second: the parent, and every worker it left behind.
+    int estado_padre = 0;
+    bool padre = false, quedan = true;
+    const auto plazo = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < plazo) {
+      int st = 0;
+      const pid_t r = waitpid(-1, &st, WNOHANG);
+      if (r == p.pid) estado_padre = st, padre = true;
+      if (r < 0 && errno == ECHILD) {
+        quedan = false;
+        break;
+      }
+      if (r <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(quedan) << que << ": processes left after a second";
+    ASSERT_TRUE(padre) << que;
+    EXPECT_TRUE(WIFSIGNALED(estado_padre)) << que;
+    EXPECT_EQ(WTERMSIG(estado_padre), c.senal ? c.senal : SIGPIPE) << que;
+    if (quedan) {
+      for (pid_t t : trabajadores) kill(t, SIGKILL);
+      while (waitpid(-1, nullptr, 0) > 0) {
+      }
+    }
+    if (c.senal) close(p.out);
+    close(p.err);
+    sin_restos(d.ruta, que);
+  }
+}
+
+// Each summary line starts a line of its own on the terminal, never after a progress line.
+void resumenes_en_su_linea(const std::string& tty, std::size_t lineas) {
+  std::size_t vistas = 0;
+  for (auto i = tty.find("programa="); i != std::string::npos; i = tty.find("programa=", i + 1)) {
+    ++vistas;
+    const bool tras_salto = i == 0 || tty[i - 1] == '\n';
+    const bool tras_borrado = i >= 4 && tty.compare(i - 4, 4, "\r\033[K") == 0;
+    EXPECT_TRUE(tras_salto || tras_borrado) << tty.substr(i >= 60 ? i - 60 : 0, 80);
+  }
+  EXPECT_EQ(vistas, lineas) << tty;
+}
+
+TEST(Morvelafoto, ElAvanceSeBorraAntesDeCadaResumen) {
+  Carpeta d;
+  const Salida s = ejecutar_en_terminal(
+      d.ruta, {"morvela3", "-r", "1:6", "-p", "200000", "-j", "2", "--sin-imagen"});
+  EXPECT_EQ(s.estado, 0);
+  EXPECT_NE(s.err.find("corridas, quedan"), std::string::npos) << s.err;
+  resumenes_en_su_linea(s.err, 6);
+}
+
+TEST(Morvelafoto, LosNombresDeUnaGaleriaLlevanCeros) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::vector<std::string> nombres;
+  };
+  for (const Caso& c : {
+           Caso{{"morvela3", "-r", "8:10", "-p", "1000"},
+                {"morvela3-08.png", "morvela3-09.png", "morvela3-10.png"}},
+           Caso{{"morvela3", "-r", "99:100", "-p", "1000"},
+                {"morvela3-099.png", "morvela3-100.png"}},
+           Caso{{"morvela4", "-r", "9:10", "-p", "300000", "--sin-imagen", "--reinicios", "."},
+                {"morvela4-10-001.png"}},
+       }) {
+    Carpeta d;
+    const Salida s = ejecutar(d.ruta, c.args);
+    ASSERT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(archivos(d.ruta), c.nombres);
+    // The summaries keep the clock as it is.
+    EXPECT_EQ(campos(s.out.substr(0, s.out.find('\n')))["reloj"],
+              c.args[2].substr(0, c.args[2].find(':')));
+  }
 }
 
 }  // namespace

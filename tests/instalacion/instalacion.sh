@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder and checks what a desktop user gets: programs on
 # the PATH that start, menu entries that validate and point at them, the icon at every size,
-# manual pages that render without warnings; then builds the Debian package and reads it.
+# manual pages that render without warnings; then builds the Debian package under a careless
+# umask and reads it: modes, licence, a morvelafoto that makes its GIF, lintian.
 #   instalacion.sh CARPETA_DE_CONSTRUCCION
 set -uo pipefail
 
@@ -24,7 +25,7 @@ falla() {
   fallos=$((fallos + 1))
 }
 
-for orden in desktop-file-validate man gzip dpkg-deb dpkg-shlibdeps cpack identify convert; do
+for orden in desktop-file-validate man gzip dpkg-deb dpkg-shlibdeps cpack identify convert lintian; do
   command -v "$orden" >/dev/null ||
     falla "falta la orden $orden (paquetes de dependencias/paquete.txt)"
 done
@@ -38,7 +39,8 @@ esperados=()
 for p in "${programas[@]}"; do
   esperados+=("usr/bin/$p" "usr/share/man/man6/$p.6.gz" "usr/share/applications/$p.desktop")
 done
-esperados+=(usr/bin/morvelafoto usr/share/man/man1/morvelafoto.1.gz usr/share/doc/morvela/changelog.gz)
+esperados+=(usr/bin/morvelafoto usr/share/man/man1/morvelafoto.1.gz usr/share/doc/morvela/changelog.gz
+  usr/share/doc/morvela/copyright)
 for n in "${tamanos[@]}"; do
   esperados+=("usr/share/icons/hicolor/${n}x${n}/apps/morvela.png")
 done
@@ -69,12 +71,12 @@ for p in "${programas[@]}"; do
   fi
 done
 
-# Menu entries: valid, and naming a program and an icon that are installed. Hints are
-# advice (Education and Science are both main categories), errors and warnings are not.
+# Menu entries: valid without even a hint, and naming a program and an icon that are
+# installed. One main category, or menus may list each program twice.
 for p in "${programas[@]}"; do
   e="$raiz/usr/share/applications/$p.desktop"
   [ -f "$e" ] || continue
-  if ! desktop-file-validate "$e" >"$tmp/val" 2>&1 || grep -Eq 'error:|warning:' "$tmp/val"; then
+  if ! desktop-file-validate "$e" >"$tmp/val" 2>&1 || [ -s "$tmp/val" ]; then
     falla "$p.desktop no es válido: $(cat "$tmp/val")"
   fi
   valor() { sed -n "s/^$1=//p" "$e" | head -n1; }
@@ -82,7 +84,7 @@ for p in "${programas[@]}"; do
   [ -x "$raiz/usr/bin/$(valor Exec)" ] || falla "$p.desktop: Exec no es un programa instalado"
   [ "$(valor Icon)" = morvela ] || falla "$p.desktop: Icon=$(valor Icon)"
   [ "$(valor Terminal)" = false ] || falla "$p.desktop: Terminal=$(valor Terminal)"
-  [ "$(valor Categories)" = "Education;Science;" ] || falla "$p.desktop: Categories=$(valor Categories)"
+  [ "$(valor Categories)" = "Education;Physics;" ] || falla "$p.desktop: Categories=$(valor Categories)"
   for k in Name Comment; do
     [ -n "$(valor "$k")" ] || falla "$p.desktop: falta $k"
     [ -n "$(valor "$k\[es\]")" ] || falla "$p.desktop: falta $k[es]"
@@ -131,8 +133,9 @@ for f in "$raiz"/usr/share/man/man*/*.gz; do
   grep -Eq "^ +${nombre%.*} +- " "$tmp/pagina" || falla "$nombre: NOMBRE no empieza por ${nombre%.*}"
 done
 
-# The Debian package, built from the same install rules into a folder of its own.
-if ! (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/paquete") >"$tmp/cpack.log" 2>&1; then
+# The Debian package, built from the same install rules into a folder of its own, by a
+# builder whose umask would leave every folder writable by all.
+if ! (cd "$tmp" && umask 000 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/paquete") >"$tmp/cpack.log" 2>&1; then
   cat "$tmp/cpack.log" >&2
   falla "cpack -G DEB"
   exit 1
@@ -144,6 +147,8 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
 fi
 deb="${debs[0]}"
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./||' >"$tmp/contenido"
+malos="$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" || $1 ~ /^-/ && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x" { print $1, $NF }')"
+[ -z "$malos" ] || falla "permisos del paquete: $(head -n3 <<<"$malos")"
 for f in "${esperados[@]}"; do
   grep -qxF "$f" "$tmp/contenido" || falla "el paquete no tiene /$f"
 done
@@ -159,6 +164,20 @@ grep -q 'agregación' <<<"$(campo Description)" || falla "Description no está e
 # The long description: every line one space in (two would show it verbatim, unwrapped).
 mal="$(campo Description | tail -n +2 | grep -v '^ [^ ]')"
 [ -z "$mal" ] && [ "$(campo Description | wc -l)" -gt 2 ] || falla "Description mal sangrada: «$mal»"
+# The packaged tool has the GIF time-lapse its manual documents.
+mkdir -p "$tmp/desempaquetado"
+dpkg-deb -x "$deb" "$tmp/desempaquetado"
+if ! "$tmp/desempaquetado/usr/bin/morvelafoto" morvela3 --reloj 7 --pasos 3000 --cada 1000 --sin-imagen \
+  --gif "$tmp/prueba.gif" >/dev/null 2>"$tmp/err" || [ "$(head -c 6 "$tmp/prueba.gif" 2>/dev/null)" != GIF89a ]; then
+  falla "el morvelafoto del paquete no hace su GIF: $(head -c 300 "$tmp/err")"
+fi
+grep -q '^License: Expat$' "$tmp/desempaquetado/usr/share/doc/morvela/copyright" 2>/dev/null ||
+  falla "el paquete no lleva su licencia en copyright"
+# lintian, with nothing to say beyond information (it only complains of running as root).
+lintian "$deb" 2>&1 | grep -v 'running with root privileges' >"$tmp/lintian"
+if grep -Eq '^[EW]: ' "$tmp/lintian"; then
+  falla "lintian: $(grep -E '^[EW]: ' "$tmp/lintian" | head -n5)"
+fi
 # The archive names its file the Debian way: package_version_architecture.deb.
 [ "$(basename "$deb")" = "morvela_$(campo Version)_$(campo Architecture).deb" ] ||
   falla "nombre del paquete: $(basename "$deb")"

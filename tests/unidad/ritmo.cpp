@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "opciones.h"
+#include "ajustes.h"
 #include "parpadeo.h"
 
 namespace {

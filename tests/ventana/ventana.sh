@@ -70,6 +70,7 @@ reloj() {
   esac
 }
 
+# Later arguments win over the clock given here (the last --reloj counts).
 arrancar() {  # [pronto|rapido] [ARGUMENTOS...]
   local modo="${1:-}"
   [ $# -eq 0 ] || shift
@@ -150,6 +151,14 @@ seguir_titulo() {  # archivo texto limite
   seguidor=$!
 }
 
+# From the card's key, the titles until one that contains TEXT, into $tmp/titulos.
+titulos_tras_la_tecla() {  # texto limite
+  esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+  seguir_titulo "$tmp/titulos" "$1" "$2"
+  tecla a
+  wait "$seguidor" || falla "no llegó «$1»: $(cat "$tmp/titulos")"
+}
+
 # The time in ms of the first title in FILE that contains TEXT (and, with a third argument,
 # that does not contain it), or nothing.
 cuando() {  # archivo texto [excepto]
@@ -194,8 +203,8 @@ hay_dibujo() {
   [ "$("$VENTANAX" dibujo "$tmp/paseo.ppm" $(zona))" -ge "$minimo" ]
 }
 
-hasta_el_paseo() {  # [pronto|rapido]
-  arrancar "${1:-}"
+hasta_el_paseo() {  # [pronto|rapido] [ARGUMENTOS...]
+  arrancar "$@"
   # With an early restart or pause the walk soon stands still: the seed is all there is.
   [ "${1:-}" != pronto ] || minimo=1
   esperar 5 "la tarjeta muestra su texto" tarjeta_visible
@@ -454,10 +463,10 @@ case "$caso" in
     ;;
   paleta)
     # A palette change recolours what is already drawn, everywhere at once, without redrawing.
-    # Flat out, so palette changes come often; each capture is compared with the one just
-    # before it, so the walk has had little time to draw in between.
-    hasta_el_paseo rapido
-    sleep 0.3
+    # A hundred times the 1999 pace: palette changes come many times a second and the walk
+    # draws little between two captures; each capture is compared with the one just before.
+    hasta_el_paseo "" --ritmo 15000000
+    sleep 1
     foto antes
     rc=4
     for i in $(seq 200); do
@@ -479,14 +488,8 @@ case "$caso" in
       read -r segundos pasos esperado <<<"$medida"
       opcion=()
       [ "$esperado" = 150000 ] || opcion=(--ritmo "$esperado")  # the default, otherwise
-      env -u WAYLAND_DISPLAY "$prog" --reloj "$segundos" "${opcion[@]}" >"$tmp/salida" \
-        2>"$tmp/errores" &
-      pid=$!
-      buscar
-      esperar 5 "la tarjeta muestra su texto" tarjeta_visible
-      seguir_titulo "$tmp/titulos" "espera de 5 s" 20
-      tecla a
-      wait "$seguidor" || falla "no llegó la espera tras $pasos pasos: $(cat "$tmp/titulos")"
+      arrancar "" --reloj "$segundos" "${opcion[@]}"
+      titulos_tras_la_tecla "espera de 5 s" 20
       desde="$(cuando "$tmp/titulos" pasos/s pausa)"
       hasta="$(cuando "$tmp/titulos" "espera de 5 s")"
       [ -n "$desde" ] && [ -n "$hasta" ] || falla "títulos inesperados: $(cat "$tmp/titulos")"
@@ -530,13 +533,8 @@ case "$caso" in
     paletas="$("$MORVELAFOTO" morvela5 --reloj 15356 --pasos 20000000 --sin-imagen |
       sed -n 's/.*paletas=\([0-9]*\).*/\1/p')"
     [ "${paletas:-0}" -ge 50 ] || falla "en 20 millones de pasos el DAC cambió solo $paletas veces"
-    env -u WAYLAND_DISPLAY "$prog" --reloj 15356 --ritmo max >"$tmp/salida" 2>"$tmp/errores" &
-    pid=$!
-    buscar
-    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
-    seguir_titulo "$tmp/titulos" "espera de 1 s" 10
-    tecla a
-    wait "$seguidor" || falla "no llegó la espera del reinicio: $(cat "$tmp/titulos")"
+    arrancar "" --reloj 15356 --ritmo max
+    titulos_tras_la_tecla "espera de 1 s" 10
     sleep 0.45  # past the flash limit's interval
     foto espera
     n="$("$VENTANAX" igual "$tmp/espera.ppm" "$ref/morvela5-15356-001.png")"

@@ -1,4 +1,4 @@
-#include "opciones.h"
+#include "ajustes.h"
 
 namespace mv {
 

@@ -1,0 +1,21 @@
+// Where a run's files go: their names, and every check that can be made before the run.
+#pragma once
+
+#include <string>
+
+#include "opciones.h"
+
+namespace mv::foto {
+
+// PROGRAMA-RELOJ, the clock padded as the gallery asks.
+std::string base(const Opciones& o, long reloj);
+// The final picture of a run ("" with --sin-imagen), and the picture before its n-th restart.
+std::string imagen_final(const Opciones& o, long reloj);
+std::string imagen_reinicio(const Opciones& o, long reloj, long n);
+
+// Refuses, with Invalido, what would fail or do harm only after the run: empty, over-long or
+// repeated names, wrong extensions, targets that are not regular files, folders that cannot
+// be made or written. Creates the missing folders; when it refuses, it removes those again.
+void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado);
+
+}  // namespace mv::foto

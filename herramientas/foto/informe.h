@@ -1,0 +1,42 @@
+// What the tool tells: the progress line on a terminal, its messages, the summary lines on
+// standard output and the «medida» line.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "opciones.h"
+
+namespace mv::foto {
+
+using Reloj = std::chrono::steady_clock;
+
+// The progress line, on standard error when it is a terminal.
+class Avance {
+ public:
+  Avance(std::string que, long total) : que_(std::move(que)), total_(total), t0_(Reloj::now()) {}
+  void ver(long hechos);  // passes done, passes per second, time left
+  static void galeria(const char* programa, long hechas, long total, double segundos);
+  static void borrar();  // clears the line if one is shown
+
+ private:
+  std::string que_;
+  long total_;
+  Reloj::time_point t0_;
+};
+
+// "morvelafoto: MENSAJE" on standard error, on a line of its own.
+void aviso(const std::string& mensaje);
+// That a file could not be written, and why.
+void fallo_al_escribir(const std::string& ruta, int error);
+
+// Summary lines on standard output, whole; false with errno set when they could not go out.
+bool resumen(const std::string& lineas);
+// All of s to fd; false with errno set.
+bool escribir_todo(int fd, const std::string& s);
+
+void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif);
+
+std::string cifra(double v, int decimales);
+
+}  // namespace mv::foto

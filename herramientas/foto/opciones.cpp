@@ -1,0 +1,278 @@
+#include "opciones.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "destinos.h"
+
+namespace mv::foto {
+
+namespace {
+
+constexpr long MAX_RELOJ = 4294967295L;
+constexpr long MAX_PASOS = 1000000000000L;
+constexpr long MAX_CORRIDAS = 65536;  // the clock only seeds through its low 16 bits
+constexpr long MAX_CUADROS = 100000;
+
+void ayuda() {
+  std::printf(
+      "Uso: morvelafoto PROGRAMA [OPCIÓN]...\n"
+      "Ejecuta un programa de Morvela sin ventana y guarda lo que dibuja.\n"
+      "\n"
+      "PROGRAMA: morvela0, morvela1, morvela2, morvela3, morvela4, morvela41 o morvela5.\n"
+      "La tecla de la portada se pulsa en seguida, las pausas se contestan solas y las\n"
+      "esperas no cuestan tiempo: la corrida cuesta solo su cálculo.\n"
+      "\n"
+      "  -r, --reloj=S            segundos que devuelve el reloj al empezar (por omisión, la\n"
+      "                           hora actual); el mismo valor repite la misma corrida\n"
+      "  -r, --reloj=DESDE:HASTA  galería: una corrida por cada valor, en paralelo\n"
+      "  -p, --pasos=N            pasadas del bucle antes de la tecla que lo termina\n"
+      "                           (por omisión 1000000)\n"
+      "  -s, --salida=ARCHIVO.png imagen PNG de la pantalla final, con la paleta del final\n"
+      "                           (por omisión CARPETA/PROGRAMA-RELOJ.png)\n"
+      "  -c, --carpeta=CARPETA    carpeta de las imágenes finales (por omisión, la actual)\n"
+      "  -e, --escala=K           cada píxel ocupa K x K en las imágenes (1 a 8; por omisión 1)\n"
+      "      --sin-imagen         no guarda la imagen final, solo el resumen\n"
+      "      --reinicios=CARPETA  guarda la pantalla justo antes de cada reinicio en\n"
+      "                           CARPETA/PROGRAMA-RELOJ-NNN.png (NNN desde 001)\n"
+      "      --gif=ARCHIVO.gif    animación GIF de la corrida (no con una galería)\n"
+      "      --cada=K             un cuadro cada K pasadas (por omisión 10000); hay cuadros\n"
+      "                           tras 0, K, 2K... pasadas y uno al final\n"
+      "  -j, --trabajos=N         corridas a la vez en una galería (por omisión, %d: los\n"
+      "                           núcleos)\n"
+      "      --medir              escribe en la salida de errores una línea «medida» con los\n"
+      "                           pasos por segundo\n"
+      "  -h, --help               muestra esta ayuda y termina\n"
+      "  -V, --version            muestra la versión y termina\n"
+      "\n"
+      "Las carpetas que faltan se crean. En una galería, el reloj de los nombres lleva\n"
+      "ceros delante hasta las cifras del último (morvela3-007.png con --reloj=1:100).\n"
+      "Cada archivo se escribe con otro nombre en su carpeta y se pone en su sitio al\n"
+      "final, completo: una corrida fallida o interrumpida no deja archivos a medias.\n"
+      "Si el ARCHIVO es un enlace simbólico se reemplaza el enlace, no el archivo al\n"
+      "que apunta; una carpeta, un dispositivo, una FIFO o un socket no se reemplazan.\n"
+      "\n"
+      "Por cada corrida escribe en la salida estándar una línea de campos clave=valor:\n"
+      "  programa, reloj\n"
+      "  pasos          pasadas del bucle hechas (consultas al teclado sin tecla)\n"
+      "  encendidos     píxeles de color distinto de 0 en la pantalla final\n"
+      "  radio          programas de tronco (morvela3, 4, 41 y 5): distancia mayor, en\n"
+      "                 píxeles, del centro de la pantalla a un píxel encendido unido a él;\n"
+      "                 «-» en los demás o si el centro está apagado\n"
+      "  radio_impreso  último número que el programa escribió en pantalla después de la\n"
+      "                 portada (los radios de morvela4, «radio= N» de morvela41 y\n"
+      "                 morvela5); «-» si no escribió ninguno\n"
+      "  reinicios      veces que se borró la pantalla con la simulación ya empezada\n"
+      "  paletas        registros del DAC escritos, dividido entre 16 (paletas enteras)\n"
+      "  dimension      dimensión por conteo de cajas de los píxeles encendidos: pendiente\n"
+      "                 de log N(s) frente a log 1/s con cajas de 2 a 64; «-» si no hay\n"
+      "En una galería las líneas salen en el orden de los relojes. En un terminal, las\n"
+      "corridas largas muestran su avance en la salida de errores.\n"
+      "\n"
+      "Estado de salida: 0 si todo fue bien, 1 si no se pudo escribir un archivo o el\n"
+      "resumen, 2 si los argumentos no son válidos; 130, 143, 129 o 141 si la terminó\n"
+      "SIGINT, SIGTERM, SIGHUP o SIGPIPE, tras borrar los archivos a medias y terminar\n"
+      "las corridas de la galería.\n",
+      static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+long numero(const std::string& opcion, const char* texto, long minimo, long maximo) {
+  const std::string_view t(texto);
+  bool ok = !t.empty();
+  for (char c : t) ok = ok && c >= '0' && c <= '9';
+  if (!ok) throw Invalido{"el valor de " + opcion + " no es un número entero: «" + texto + "»"};
+  // Past 13 significant digits every value is out of range, so the sum cannot overflow.
+  std::string_view d = t;
+  while (d.size() > 1 && d[0] == '0') d.remove_prefix(1);
+  long v = d.size() > 13 ? maximo + 1 : 0;
+  if (d.size() <= 13)
+    for (char c : d) v = v * 10 + (c - '0');
+  if (v < minimo || v > maximo)
+    throw Invalido{"el valor de " + opcion + " debe ir de " + std::to_string(minimo) + " a " +
+                   std::to_string(maximo) + ": «" + texto + "»"};
+  return v;
+}
+
+enum { SIN_IMAGEN = 1000, REINICIOS, GIF, CADA, MEDIR };
+const option largas[] = {
+    {"reloj", required_argument, nullptr, 'r'},
+    {"pasos", required_argument, nullptr, 'p'},
+    {"salida", required_argument, nullptr, 's'},
+    {"carpeta", required_argument, nullptr, 'c'},
+    {"escala", required_argument, nullptr, 'e'},
+    {"sin-imagen", no_argument, nullptr, SIN_IMAGEN},
+    {"reinicios", required_argument, nullptr, REINICIOS},
+    {"gif", required_argument, nullptr, GIF},
+    {"cada", required_argument, nullptr, CADA},
+    {"trabajos", required_argument, nullptr, 'j'},
+    {"medir", no_argument, nullptr, MEDIR},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The long options a word names: itself when it is whole, else every one it begins.
+std::vector<const option*> candidatas(std::string_view nombre) {
+  std::vector<const option*> v;
+  for (const option* o = largas; o->name; ++o) {
+    const std::string_view n(o->name);
+    if (n == nombre) return {o};
+    if (n.substr(0, nombre.size()) == nombre) v.push_back(o);
+  }
+  return v;
+}
+
+// getopt_long's own messages are English and name the wrong word after a cluster of short
+// options, so its errors are worked out again here from what the user wrote.
+[[noreturn]] void error_de_opcion(int argc, char** argv, int c) {
+  const char* anterior = optind > 0 ? argv[optind - 1] : "";
+  std::string_view larga;
+  if (std::strncmp(anterior, "--", 2) == 0) {
+    larga = std::string_view(anterior + 2, std::strcspn(anterior + 2, "="));
+    const auto v = candidatas(larga);
+    // A short option's error leaves the previous word in place, which may be a long option.
+    const bool suya = optopt == 0 || (v.size() == 1 && v[0]->val == optopt);
+    if (!suya) larga = {};
+  }
+  if (larga.empty()) {
+    std::string corta = std::string("-") + static_cast<char>(optopt);
+    // A byte of a letter outside ASCII means nothing alone: name the whole word.
+    if (optopt < 0x20 || optopt > 0x7e) {
+      const char* w = optind < argc && std::strchr(argv[optind], optopt) ? argv[optind] : anterior;
+      corta = std::string("«") + w + "»";
+    }
+    if (c == ':') throw Invalido{"falta el valor de " + corta};
+    throw Invalido{"opción desconocida: " + corta};
+  }
+  const std::string dicha = "--" + std::string(larga);
+  const auto v = candidatas(larga);
+  if (v.empty()) throw Invalido{"opción desconocida: " + dicha};
+  if (v.size() > 1) {
+    std::string lista;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      lista += (i == 0 ? "" : i + 1 == v.size() ? " o " : ", ") + std::string("--") + v[i]->name;
+    throw Invalido{"opción ambigua: " + dicha + " (puede ser " + lista + ")"};
+  }
+  if (c == ':') throw Invalido{"falta el valor de " + dicha};
+  throw Invalido{"la opción " + dicha + " no lleva valor: «" + anterior + "»"};
+}
+
+}  // namespace
+
+Opciones leer(int argc, char** argv) {
+  Opciones o;
+  o.trabajos = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  if (o.trabajos < 1) o.trabajos = 1;
+  bool reloj_dado = false, salida_dada = false, carpeta_dada = false, gif_dado = false;
+  opterr = 0;
+  int c, indice;
+  while ((indice = -1, c = getopt_long(argc, argv, ":r:p:s:c:e:j:hV", largas, &indice)) != -1) {
+    if (c == '?' || c == ':') error_de_opcion(argc, argv, c);
+    // The option as the user wrote it, for the messages: "-p", or "--pas" from "--pas=5".
+    std::string dicha = std::string("-") + static_cast<char>(c);
+    if (indice >= 0) {
+      const char* w = optarg == argv[optind - 1] ? argv[optind - 2] : argv[optind - 1];
+      dicha = std::string(w, std::strcspn(w, "="));
+    }
+    switch (c) {
+      case 'r': {
+        const char* dos = std::strchr(optarg, ':');
+        if (dos) {
+          const std::string a(optarg, static_cast<std::size_t>(dos - optarg));
+          o.desde = numero(dicha, a.c_str(), 0, MAX_RELOJ);
+          o.hasta = numero(dicha, dos + 1, 0, MAX_RELOJ);
+          if (o.hasta < o.desde)
+            throw Invalido{"el intervalo de " + dicha + " va al revés: «" + optarg + "»"};
+          if (o.hasta - o.desde + 1 > MAX_CORRIDAS)
+            throw Invalido{"un intervalo de " + dicha + " admite a lo sumo " +
+                           std::to_string(MAX_CORRIDAS) +
+                           " valores (el reloj solo cuenta módulo 65536)"};
+        } else {
+          o.desde = o.hasta = numero(dicha, optarg, 0, MAX_RELOJ);
+        }
+        reloj_dado = true;
+        break;
+      }
+      case 'p':
+        o.pasos = numero(dicha, optarg, 0, MAX_PASOS);
+        break;
+      case 's':
+        o.salida = optarg;
+        salida_dada = true;
+        break;
+      case 'c':
+        o.carpeta = optarg;
+        carpeta_dada = true;
+        if (o.carpeta.empty()) throw Invalido{"falta la carpeta de " + dicha};
+        break;
+      case 'e':
+        o.escala = static_cast<int>(numero(dicha, optarg, 1, 8));
+        break;
+      case 'j':
+        o.trabajos = static_cast<int>(numero(dicha, optarg, 1, 256));
+        break;
+      case SIN_IMAGEN:
+        o.sin_imagen = true;
+        break;
+      case REINICIOS:
+        o.reinicios = optarg;
+        if (o.reinicios.empty()) throw Invalido{"falta la carpeta de " + dicha};
+        break;
+      case GIF:
+        o.gif = optarg;
+        gif_dado = true;
+        break;
+      case CADA:
+        o.cada = numero(dicha, optarg, 1, MAX_PASOS);
+        o.cada_dado = true;
+        break;
+      case MEDIR:
+        o.medir = true;
+        break;
+      case 'h':
+        ayuda();
+        std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+      case 'V':
+        std::printf("morvelafoto (Morvela) %s\n", MORVELA_VERSION);
+        std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+    }
+  }
+  if (optind >= argc) throw Invalido{"falta el PROGRAMA"};
+  if (argc - optind > 1) throw Invalido{std::string("sobra el argumento: ") + argv[optind + 1]};
+  o.programa = buscar_programa(argv[optind]);
+  if (!o.programa)
+    throw Invalido{std::string("programa desconocido: «") + argv[optind] +
+                   "» (morvela0, morvela1, morvela2, morvela3, morvela4, morvela41 o morvela5)"};
+
+  if (!reloj_dado) o.desde = o.hasta = static_cast<long>(std::time(nullptr)) & MAX_RELOJ;
+  if (o.galeria() && salida_dada)
+    throw Invalido{"--salida es para una sola corrida; en una galería use --carpeta"};
+  if (o.galeria() && gif_dado)
+    throw Invalido{"--gif es para una sola corrida, no para una galería"};
+  if (salida_dada && carpeta_dada) throw Invalido{"--salida y --carpeta no van juntas"};
+  if (o.sin_imagen && (salida_dada || carpeta_dada))
+    throw Invalido{"--sin-imagen no va con --salida ni con --carpeta"};
+  if (o.cada_dado && !gif_dado) throw Invalido{"--cada solo sirve con --gif"};
+  if (gif_dado) {
+#ifndef MORVELA_GIF
+    throw Invalido{"esta compilación de morvelafoto no tiene GIF (falta giflib)"};
+#endif
+    const long cuadros = (o.pasos + o.cada - 1) / o.cada + 1;
+    if (cuadros > MAX_CUADROS)
+      throw Invalido{"la animación tendría " + std::to_string(cuadros) + " cuadros; el máximo es " +
+                     std::to_string(MAX_CUADROS) + " (aumente --cada)"};
+  }
+  if (o.galeria()) o.cifras_reloj = static_cast<int>(std::to_string(o.hasta).size());
+
+  preparar_destinos(o, salida_dada, gif_dado);
+  return o;
+}
+
+}  // namespace mv::foto
