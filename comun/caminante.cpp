@@ -68,16 +68,3 @@ Punto punto_del_circulo(int an, int basex, int basey, int r, double k) {
 }
 
 }  // namespace mv
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-// For the browser tests, which compare launch points with the native build's: there long
-// double is emulated in software. x in the high 16 bits, y in the low 16.
-extern "C" EMSCRIPTEN_KEEPALIVE int morvela_punto_del_circulo(int an, int basex, int basey, int r,
-                                                              double k) {
-  const mv::Punto p = mv::punto_del_circulo(an, basex, basey, r, k);
-  return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.x)) << 16 |
-                          static_cast<std::uint16_t>(p.y));
-}
-#endif

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ajustes.h"
+#include "caminante.h"
 #include "grafico.h"
 #include "plataforma.h"
 #include "programas.h"
@@ -66,6 +67,14 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* morvela_paleta() {
 
 EMSCRIPTEN_KEEPALIVE double morvela_escrituras_dac() {
   return static_cast<double>(mv::plataforma::escrituras_dac());
+}
+
+// For the browser tests, which compare launch points with the native build's: here long
+// double is emulated in software. x in the high 16 bits, y in the low 16.
+EMSCRIPTEN_KEEPALIVE int morvela_punto_del_circulo(int an, int basex, int basey, int r, double k) {
+  const mv::Punto p = mv::punto_del_circulo(an, basex, basey, r, k);
+  return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.x)) << 16 |
+                          static_cast<std::uint16_t>(p.y));
 }
 
 // The indexed picture, one byte a pixel, row by row, for the page's own checks.

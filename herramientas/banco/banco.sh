@@ -48,10 +48,10 @@ if [ -z "$referencia" ] && [ -x "$ven" ] && [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=":$(head -n1 "$tmp/pantalla")"
 fi
 
-# MORVELA_RELOJ for each program, chosen with the headless backend so that its rare waits
-# (morvela4's restart, morvela41's pause, morvela5's restart) stay out of the window run,
-# for this clock and the next second alike. morvela4 restarts so often (every 4 million
-# passes or so, each time waiting five seconds) that its window run is kept to half a second.
+# The clock for each program, chosen with the headless backend so that its rare waits
+# (morvela4's restart, morvela41's pause, morvela5's restart) stay out of the window run.
+# morvela4 restarts so often (every 4 million passes or so, each time waiting five seconds)
+# that its window run is kept short: this clock's first restart comes after 20 million.
 reloj() {
   case "$1" in
     morvela4) echo 8003 ;;
@@ -62,7 +62,7 @@ reloj() {
 }
 fin_ms() {
   case "$1" in
-    morvela4) echo "${BANCO_FIN_MORVELA4:-800}" ;;
+    morvela4) echo "${BANCO_FIN_MORVELA4:-550}" ;;
     *) echo 2300 ;;
   esac
 }
@@ -164,7 +164,7 @@ if [ -n "$referencia" ]; then
   exit 0
 fi
 
-echo "Pasos por segundo (una pasada del bucle por paso), sin ventana y en la ventana ($DISPLAY)."
+echo "Pasos por segundo (una pasada del bucle por paso), sin ventana y en la ventana (${DISPLAY:-sin pantalla})."
 echo "Objetivos: ventana >= 0,9 x sin ventana; tecla -> fin <= 50 ms;"
 echo "memoria máxima < 64 MiB en la ventana y < 16 MiB sin ventana."
 echo
@@ -193,30 +193,13 @@ for p in morvela0 morvela1 morvela2 morvela3 morvela4 morvela41 morvela5; do
   pasos="$(valor pasos "$v")"
   lat="$(valor latencia_ms "$v")"
   wmem="$(valor memoria_kib "$v")"
-  # The program's own waits (beeps, delays) took wall time but made no passes: replay the
-  # same passes headless, with both seconds the program may have seeded from, to learn them.
-  # Of the two, the replay the window made has waits that fit in the run and, when the key
-  # took long, ends in a wait.
-  e1="$("$sim" "$p" --repetir "$pasos" --reloj "$r")"
-  e2="$("$sim" "$p" --repetir "$pasos" --reloj "$((r + 1))")"
-  total=$((f - 300 + ${lat%.*}))
-  en_espera=$([ "${lat%.*}" -gt 100 ] && echo 1 || echo 0)
-  elegida=""
-  for e in "$e1" "$e2"; do
-    [ "$(valor espera_ms "$e")" -lt "$total" ] || continue
-    [ "$(valor espera_al_final "$e")" = "$en_espera" ] || continue
-    if [ -z "$elegida" ] || [ "$(valor espera_ms "$e")" -lt "$(valor espera_ms "$elegida")" ]; then
-      elegida="$e"
-    fi
-  done
-  [ -n "$elegida" ] || elegida="$e1"
-  if [ "$(valor espera_ms "$e1")" != "$(valor espera_ms "$e2")" ]; then
-    notas+=("$p: la espera depende del segundo de la semilla; se resta la que cuadra con la latencia")
-  fi
-  espera="$(valor espera_ms "$elegida")"
+  # The program's own waits (beeps, delays) took wall time but made no passes: the same
+  # passes replayed headless from the same clock say how long they were.
+  repeticion="$("$sim" "$p" --repetir "$pasos" --reloj "$r")"
+  espera="$(valor espera_ms "$repeticion")"
   if [ "$(valor cortado "$v")" = 1 ]; then
     notas+=("$p: una pausa se quedó con la tecla final; se terminó con SIGINT y la latencia no vale")
-  elif [ "$(valor espera_al_final "$elegida")" = 1 ]; then
+  elif [ "$(valor espera_al_final "$repeticion")" = 1 ]; then
     notas+=("$p: la tecla final llegó durante una espera del programa; la latencia la incluye")
   fi
   vs="$(awk -v n="$pasos" -v f="$f" -v l="$lat" -v e="$espera" \

@@ -220,11 +220,11 @@ con_gestor() {
   openbox --sm-disable >/dev/null 2>&1 &
   gestor=$!
   local i
-  for i in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+  for i in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
   done
-  falla "el gestor de ventanas no arrancó"
+  "$VENTANAX" gestor 20 || falla "el gestor de ventanas no arrancó"
 }
 
 # CPU time of the whole process, all its threads, in milliseconds.

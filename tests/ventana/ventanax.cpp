@@ -211,8 +211,8 @@ long comparar_icono(Display* d, Window w, const char* ruta) {
     for (unsigned long i = 0; i < ancho * alto; ++i) {
       const unsigned long p = v[2 + i];  // ARGB
       const unsigned char* q = &rgba[4 * i];
-      const unsigned long esperado = static_cast<unsigned long>(q[3]) << 24 | q[0] << 16 |
-                                     q[1] << 8 | q[2];
+      const unsigned long esperado =
+          static_cast<unsigned long>(q[3]) << 24 | q[0] << 16 | q[1] << 8 | q[2];
       distintos += (p & 0xFFFFFFFFul) != esperado;
     }
   }
@@ -283,6 +283,8 @@ bool blanco(unsigned v) {
 int uso() {
   std::fputs(
       "uso: ventanax buscar PID PROGRAMA SEGUNDOS  id de la ventana del programa\n"
+      "     ventanax gestor SEGUNDOS            espera a que el gestor de ventanas muestre "
+      "ventanas\n"
       "     ventanax titulo ID                  el título de la ventana\n"
       "     ventanax titulos ID TEXTO SEGUNDOS  cada título nuevo con los ms desde el\n"
       "                                         comienzo, hasta uno que contenga TEXTO\n"
@@ -391,6 +393,25 @@ int main(int argc, char** argv) {
   if (orden == "icono" && argc == 4) {
     Display* d = abrir();
     std::printf("%ld\n", comparar_icono(d, std::strtoul(argv[2], nullptr, 0), argv[3]));
+    return 0;
+  }
+  if (orden == "gestor" && argc == 3) {
+    // A window manager takes over mapping before it can map anything: a window of our own,
+    // mapped once it does, says it is ready.
+    Display* d = abrir();
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(d, w, StructureNotifyMask);
+    XMapWindow(d, w);
+    XFlush(d);
+    const auto t0 = std::chrono::steady_clock::now();
+    XEvent e;
+    while (!XCheckTypedWindowEvent(d, w, MapNotify, &e)) {
+      if (ms_desde(t0) > std::atof(argv[2]) * 1000)
+        fallar("el gestor de ventanas no muestra ventanas");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XDestroyWindow(d, w);
+    XSync(d, False);
     return 0;
   }
   if (orden == "titulo" && argc == 3) {
