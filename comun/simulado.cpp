@@ -1,5 +1,6 @@
 #include "simulado.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -16,14 +17,23 @@ simulado::Resultado* res = nullptr;
 std::size_t siguiente = 0;  // next scripted keystroke
 long desde_tecla = 0;       // polls since the last keystroke was taken
 long cita = 0;              // the poll count en_cita waits for; 0: none
+// Polls from here on that report nothing and owe no hook: most of a run, so kbhit, which
+// the simulation calls every pass, only counts them down.
+long libres = 0;
 
 bool agotado() {
   return siguiente >= guion->teclas.size();
 }
 
-}  // namespace
+void contar_libres() {
+  libres = 0;
+  if (guion->al_sondear || agotado()) return;
+  long n = guion->teclas[siguiente] - desde_tecla;         // until the next key is due
+  if (cita > 0) n = std::min(n, cita - res->sondeos - 1);  // the poll that reaches it calls
+  libres = std::max(n, 0L);
+}
 
-int kbhit() {
+[[gnu::noinline]] int kbhit_con_trabajo() {
   if (agotado() || desde_tecla >= guion->teclas[siguiente]) return 1;
   ++desde_tecla;
   const long n = ++res->sondeos;
@@ -32,7 +42,20 @@ int kbhit() {
     if (cita <= n) cita = 0;
   }
   if (guion->al_sondear) guion->al_sondear(n);
+  contar_libres();
   return 0;
+}
+
+}  // namespace
+
+int kbhit() {
+  if (libres > 0) {
+    --libres;
+    ++desde_tecla;
+    ++res->sondeos;
+    return 0;
+  }
+  return kbhit_con_trabajo();
 }
 
 int getch() {
@@ -43,6 +66,7 @@ int getch() {
     desde_tecla = 0;
     ++res->getch;
   }
+  contar_libres();
   return 13;
 }
 
@@ -88,6 +112,7 @@ Resultado correr(int (*programa)(), const Guion& g) {
   siguiente = 0;
   desde_tecla = 0;
   cita = g.en_cita && g.cita > 0 ? g.cita : 0;
+  contar_libres();
   r.estado = programa();
   guion = nullptr;
   res = nullptr;
