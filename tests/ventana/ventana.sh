@@ -217,14 +217,11 @@ hasta_el_paseo() {  # [pronto|rapido] [ARGUMENTOS...]
 # it for the full screen.
 con_gestor() {
   command -v openbox >/dev/null || falla "falta un gestor de ventanas (paquete openbox)"
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
   gestor=$!
-  local i
-  for i in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.05
-  done
-  "$VENTANAX" gestor 20 || falla "el gestor de ventanas no arrancó"
+  # A window mapped while the manager is still starting may never show; this waits until
+  # the manager shows windows.
+  "$VENTANAX" gestor 20 || falla "el gestor de ventanas no arrancó: $(cat "$tmp/openbox.log")"
 }
 
 # CPU time of the whole process, all its threads, in milliseconds.

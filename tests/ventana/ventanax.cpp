@@ -397,17 +397,46 @@ int main(int argc, char** argv) {
   }
   if (orden == "gestor" && argc == 3) {
     // A window manager takes over mapping before it can map anything: a window of our own,
-    // mapped once it does, says it is ready.
-    Display* d = abrir();
+    // mapped once it does, says it is ready. Before it starts, the window maps at once.
+    Display* d = nullptr;
+    for (int i = 0; i < 200 && !d; ++i) {
+      d = XOpenDisplay(nullptr);
+      if (!d) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!d) fallar("no se puede abrir la pantalla X");
+    conexion = d;
+    std::atexit(cerrar_conexion);
+    const Atom comprobacion = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto desde = std::chrono::steady_clock::now();
+    for (;;) {
+      Atom tipo;
+      int formato;
+      unsigned long n, resto;
+      unsigned char* datos = nullptr;
+      const bool hay =
+          XGetWindowProperty(d, DefaultRootWindow(d), comprobacion, 0, 1, False, XA_WINDOW, &tipo,
+                             &formato, &n, &resto, &datos) == Success &&
+          datos && n == 1;
+      if (datos) XFree(datos);
+      if (hay) break;
+      if (ms_desde(desde) > std::atof(argv[2]) * 1000) fallar("no hay gestor de ventanas");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
     XSelectInput(d, w, StructureNotifyMask);
-    XMapWindow(d, w);
-    XFlush(d);
+    // A manager still starting may drop the request to map it, so it is asked again until
+    // the window shows: then the manager is in its loop, and a program's window will show.
     const auto t0 = std::chrono::steady_clock::now();
     XEvent e;
+    double pedido = -1e9;
     while (!XCheckTypedWindowEvent(d, w, MapNotify, &e)) {
       if (ms_desde(t0) > std::atof(argv[2]) * 1000)
         fallar("el gestor de ventanas no muestra ventanas");
+      if (ms_desde(t0) - pedido > 200) {
+        XMapWindow(d, w);
+        XFlush(d);
+        pedido = ms_desde(t0);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     XDestroyWindow(d, w);
