@@ -150,8 +150,10 @@ export async function abrirNavegador() {
   const matar = () => proceso.kill("SIGKILL");
   process.on("exit", matar);
   const salida = new Promise((listo) => proceso.on("exit", listo));
-  const conexion = new Conexion(proceso.stdio[3], proceso.stdio[4],
-    () => `Chromium terminó inesperadamente${errores ? `:\n${errores}` : ""}`);
+  const conexion = new Conexion(proceso.stdio[3], proceso.stdio[4], () =>
+    errores.includes("No usable sandbox")
+      ? "Chromium no tiene con qué aislar sus procesos (falta el paquete chromium-sandbox de Debian)"
+      : `Chromium terminó inesperadamente${errores ? `:\n${errores}` : ""}`);
   try {
     await conexion.enviar("Browser.getVersion");
   } catch (e) {
