@@ -58,6 +58,15 @@ std::string texto_ritmo(long ritmo) {
   return t + " pasos/s";
 }
 
+std::string texto_estado(const std::string& nombre, long ritmo, Espera e, int ms) {
+  std::string t = nombre + " — " + texto_ritmo(ritmo);
+  if (e == ESPERA_TECLA)
+    t += " — pausa: oprime una tecla";
+  else if (e == ESPERA_TIEMPO)
+    t += " — espera de " + std::to_string((ms + 500) / 1000) + " s";
+  return t;
+}
+
 Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj) {
   Lectura l;
   bool reloj_dado = false;

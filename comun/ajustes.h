@@ -42,6 +42,11 @@ bool leer_reloj(std::string_view texto, std::uint32_t& segundos);
 // The pace as a person reads it: "150 000 pasos/s", or "máximo".
 std::string texto_ritmo(long ritmo);
 
+// What the program is doing, for the window's title and the web page's status line.
+enum Espera : int { SIMULA, ESPERA_TECLA, ESPERA_TIEMPO };
+// "morvela41 — 150 000 pasos/s — pausa: oprime una tecla"; ms is the length of a timed wait.
+std::string texto_estado(const std::string& nombre, long ritmo, Espera e, int ms);
+
 // The whole --help text of the named program.
 std::string ayuda(const char* nombre);
 

@@ -65,7 +65,6 @@ long hasta_mirar = 1;                        // passes to go before the next loo
 std::atomic<std::uint64_t> pasos_vistos{0};  // the passes as of the last look, for the title
 
 // What the program is doing, for the title: simulating, or waiting for a key or for time.
-enum Estado : int { SIMULA, ESPERA_TECLA, ESPERA_TIEMPO };
 std::atomic<int> estado_programa{SIMULA};
 std::atomic<int> espera_programa_ms{0};
 
@@ -331,11 +330,7 @@ class Titulo {
     ritmo_ = r;
     estado_ = e;
     ms_ = ms;
-    std::string t = nombre_ + " — " + texto_ritmo(r);
-    if (e == ESPERA_TECLA)
-      t += " — pausa: oprime una tecla";
-    else if (e == ESPERA_TIEMPO)
-      t += " — espera de " + std::to_string((ms + 500) / 1000) + " s";
+    const std::string t = texto_estado(nombre_, r, static_cast<Espera>(e), ms);
     // In the C locale SDL cannot convert a title that is not ASCII for X (it keeps the old
     // one and leaks the attempt), so on X the properties are set here: UTF-8 for today's
     // window managers, Latin-1 for the old WM_NAME.
@@ -449,7 +444,7 @@ void explicar_fallo(const char* que) {
   hasta_mirar = Compas::tramo(r);
 }
 
-void esperando(Estado e) {
+void esperando(Espera e) {
   estado_programa.store(e, std::memory_order_relaxed);
   despertar();
 }
@@ -552,9 +547,9 @@ namespace ventana {
 namespace {
 
 // What the window thread waits on: the display's connection and the wakeups above.
-class Espera {
+class Reposo {
  public:
-  explicit Espera(SDL_Window* w) {
+  explicit Reposo(SDL_Window* w) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -631,7 +626,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   poner_icono(w);
   int estado = 0;
   {
-    Espera espera(w);
+    Reposo reposo(w);
     Presentador presentador(w);
     presentador.presentar(true);
     Titulo titulo(w, nombre);
@@ -715,7 +710,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
             milisegundos_hasta(inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas]));
         ms = ms < 0 ? t : std::min(ms, t);
       }
-      espera.dormir(ms);
+      reposo.dormir(ms);
     }
     hilo.join();
     if (opciones.latencia_ms)

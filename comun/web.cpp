@@ -126,16 +126,11 @@ void pintar() {
 }
 
 // The line under the canvas: the program, the pace and, while it waits, what for.
-enum Espera { NINGUNA, TECLA, TIEMPO };
-Espera espera_actual = NINGUNA;
+Espera espera_actual = SIMULA;
 int espera_ms = 0;
 
 void mostrar_estado() {
-  std::string t = std::string(nombre_programa) + " — " + texto_ritmo(ritmo_actual);
-  if (espera_actual == TECLA)
-    t += " — pausa: oprime una tecla";
-  else if (espera_actual == TIEMPO)
-    t += " — espera de " + std::to_string((espera_ms + 500) / 1000) + " s";
+  const std::string t = texto_estado(nombre_programa, ritmo_actual, espera_actual, espera_ms);
   static std::string visto;
   if (t == visto) return;
   visto = t;
@@ -167,7 +162,7 @@ void esperar_hasta(double fin_ms, bool despertable) {
 // The program is waiting no more: the pace counts from here, so the wait keeps its length.
 void tras_esperar() {
   compas.empezar(emscripten_get_now(), pasos);
-  estado(NINGUNA);
+  estado(SIMULA);
 }
 
 [[gnu::noinline]] void mirar_reloj() {
@@ -198,7 +193,7 @@ int kbhit() {
 int getch() {
   pintar();
   if (!hay_tecla()) {
-    estado(TECLA);
+    estado(ESPERA_TECLA);
     while (!hay_tecla()) esperar_hasta(emscripten_get_now() + 1000, true);
     tras_esperar();
   }
@@ -207,7 +202,7 @@ int getch() {
 
 void delay(int ms) {
   pintar();
-  if (ms >= 1000) estado(TIEMPO, ms);
+  if (ms >= 1000) estado(ESPERA_TIEMPO, ms);
   esperar_hasta(emscripten_get_now() + ms, false);
   tras_esperar();
 }
@@ -260,7 +255,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   medidor = Medidor();
   Parpadeo p(plataforma::paleta());
   parpadeo = &p;
-  estado(NINGUNA);
+  estado(SIMULA);
   const int r = programa();
   parpadeo = nullptr;
   en_marcha = false;

@@ -518,3 +518,27 @@ class Pagina {
     await this.cerrar();
   }
 }
+
+// What the test files share: a failed check, and running named tests in turn, each reported
+// on a line of its own, then the count. Returns how many failed.
+export function afirmar(condicion, mensaje) {
+  if (!condicion) throw new Error(mensaje);
+}
+
+export async function ejecutarPruebas(pruebas) {
+  let bien = 0;
+  let mal = 0;
+  for (const { nombre, funcion } of pruebas) {
+    const t = Date.now();
+    try {
+      await funcion();
+      bien++;
+      console.log(`ok     ${nombre} (${((Date.now() - t) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      mal++;
+      console.log(`FALLO  ${nombre}: ${e.message}`);
+    }
+  }
+  console.log(`${bien} passed, ${mal} failed`);
+  return mal;
+}

@@ -1,6 +1,6 @@
 // Tests of the Chromium driver itself, on a small page that records what reaches it: the
 // events are the ones a person's keyboard and mouse make, so page tests can trust them.
-import { abrirNavegador } from "./navegador.mjs";
+import { abrirNavegador, afirmar, ejecutarPruebas } from "./navegador.mjs";
 
 const FIXTURA = `<!doctype html><html><body>
 <button id="boton" style="position:absolute;left:100px;top:50px;width:80px;height:30px">b</button>
@@ -21,10 +21,6 @@ const FIXTURA = `<!doctype html><html><body>
 
 const pruebas = [];
 const prueba = (nombre, funcion) => pruebas.push({ nombre, funcion });
-
-function afirmar(condicion, mensaje) {
-  if (!condicion) throw new Error(mensaje);
-}
 
 const igual = (a, b, que) =>
   afirmar(JSON.stringify(a) === JSON.stringify(b), `${que}: ${JSON.stringify(a)}, se esperaba ${JSON.stringify(b)}`);
@@ -139,21 +135,8 @@ async function principal() {
   p.on("pageerror", (e) => errores.push(e.message));
   await p.addInitScript((valor) => { window.antesDeTodo = valor; }, 42);
   await p.goto(`data:text/html,${encodeURIComponent(FIXTURA)}`);
-  let bien = 0;
-  let mal = 0;
-  for (const { nombre, funcion } of pruebas) {
-    const t = Date.now();
-    try {
-      await funcion();
-      bien++;
-      console.log(`ok     ${nombre} (${((Date.now() - t) / 1000).toFixed(1)} s)`);
-    } catch (e) {
-      mal++;
-      console.log(`FALLO  ${nombre}: ${e.message}`);
-    }
-  }
+  const mal = await ejecutarPruebas(pruebas);
   await navegador.close();
-  console.log(`${bien} passed, ${mal} failed`);
   process.exitCode = mal ? 1 : 0;
 }
 

@@ -1,6 +1,6 @@
 // Browser tests of the web edition: the real page and module in headless Chromium.
 // Run through web/pruebas.sh, which builds web/dist first.
-import { servir, abrirNavegador } from "./navegador.mjs";
+import { servir, abrirNavegador, afirmar, ejecutarPruebas } from "./navegador.mjs";
 
 // A clock whose morvela41 run has no pause in its first 100 million passes, so a key ends it.
 const RELOJ = 2001;
@@ -76,10 +76,6 @@ function sondas() {
 
 const NEGRO = 0x000000;
 const BLANCO = 0xffffff;
-
-function afirmar(condicion, mensaje) {
-  if (!condicion) throw new Error(mensaje);
-}
 
 async function esperar(pagina, funcion, mensaje, ms = 5000) {
   const fin = Date.now() + ms;
@@ -346,7 +342,6 @@ prueba("morvela5 a toda velocidad: el fondo cambia a lo sumo 3 veces por segundo
   // This clock reaches the shimmer and its restart after 1 299 122 passes.
   const p = await paginaNueva(navegador, `${servidor.url}?reloj=15356&ritmo=max`);
   await portada(p, "morvela5");
-  const dac0 = await p.evaluate(() => window.morvelaModulo._morvela_escrituras_dac());
   await p.keyboard.press("Enter");
   await esperar(p, async () => (await estadoPrograma(p)).endsWith("espera de 1 s"),
     "no llegó la espera del reinicio");
@@ -388,7 +383,7 @@ prueba("morvela5 a toda velocidad: el fondo cambia a lo sumo 3 veces por segundo
     `el DAC cambió ${muestra.paletas} veces y el fondo ${t.length}: no hubo nada que limitar`);
   await p.keyboard.press("Enter");
   await fin(p, "morvela5", 3000);
-  afirmar(dac0 >= 0 && p.errores.length === 0, `errores en la página: ${p.errores}`);
+  afirmar(p.errores.length === 0, `errores en la página: ${p.errores}`);
   await p.close();
 });
 
@@ -429,22 +424,9 @@ prueba("los puntos de lanzamiento de los dos divisores son los del programa nati
 async function principal() {
   servidor = await servir();
   navegador = await abrirNavegador();
-  let bien = 0;
-  let mal = 0;
-  for (const { nombre, funcion } of pruebas) {
-    const t = Date.now();
-    try {
-      await funcion();
-      bien++;
-      console.log(`ok     ${nombre} (${((Date.now() - t) / 1000).toFixed(1)} s)`);
-    } catch (e) {
-      mal++;
-      console.log(`FALLO  ${nombre}: ${e.message}`);
-    }
-  }
+  const mal = await ejecutarPruebas(pruebas);
   await navegador.close();
   servidor.cerrar();
-  console.log(`${bien} passed, ${mal} failed`);
   process.exitCode = mal ? 1 : 0;
 }
 

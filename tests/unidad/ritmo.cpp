@@ -75,6 +75,16 @@ TEST(Ritmo, ComoLoLeeUnaPersona) {
   EXPECT_EQ(mv::texto_ritmo(mv::RITMO_LIBRE), "máximo");
 }
 
+TEST(Ritmo, LineaDeEstado) {
+  EXPECT_EQ(mv::texto_estado("morvela3", 150000, mv::SIMULA, 0), "morvela3 — 150 000 pasos/s");
+  EXPECT_EQ(mv::texto_estado("morvela41", mv::RITMO_LIBRE, mv::ESPERA_TECLA, 0),
+            "morvela41 — máximo — pausa: oprime una tecla");
+  EXPECT_EQ(mv::texto_estado("morvela4", 1000, mv::ESPERA_TIEMPO, 5000),
+            "morvela4 — 1 000 pasos/s — espera de 5 s");
+  EXPECT_EQ(mv::texto_estado("morvela5", 1000, mv::ESPERA_TIEMPO, 1000),
+            "morvela5 — 1 000 pasos/s — espera de 1 s");
+}
+
 mv::Paleta una_paleta(int semilla) {
   mv::Paleta p{};
   for (int c = 0; c < 16; ++c)
