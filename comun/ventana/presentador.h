@@ -1,0 +1,49 @@
+// Shows the program's picture in the window: through the palette, scaled to fit, with palette
+// changes held to the flash limit.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "parpadeo.h"
+
+namespace mv::ventana {
+
+// Where the picture goes in a window of w x h: the largest whole factor that fits, centred;
+// in a window smaller than the picture, the largest fraction that fits, never cropped.
+struct Encaje {
+  int x, y, ancho, alto;
+  int factor;  // 0: a fraction
+};
+Encaje encajar(int w, int h);
+
+class Presentador {
+ public:
+  explicit Presentador(SDL_Window* w);
+  ~Presentador();
+  Presentador(const Presentador&) = delete;
+  Presentador& operator=(const Presentador&) = delete;
+
+  bool paleta_pendiente() const { return parpadeo_.pendiente(); }
+  double paleta_libre_desde_ms() const { return parpadeo_.libre_desde_ms(); }
+
+  // Shows the picture if it, the palette shown or the window changed (or when forced).
+  void presentar(bool forzar);
+
+ private:
+  void ampliar(SDL_Surface* s, const Encaje& e, const std::uint32_t lut[16]);
+  void reducir(SDL_Surface* s, const Encaje& e, const Paleta& rgb);
+
+  SDL_Window* ventana_;
+  Parpadeo parpadeo_;
+  Paleta mostrada_{};
+  std::vector<std::uint8_t> actual_, previo_;
+  SDL_Surface* superficie_ = nullptr;
+  SDL_Surface* copia_ = nullptr;
+  int ancho_ = -1;
+  int alto_ = -1;
+};
+
+}  // namespace mv::ventana
