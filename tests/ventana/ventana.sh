@@ -536,14 +536,18 @@ case "$caso" in
     foto espera
     n="$("$VENTANAX" igual "$tmp/espera.ppm" "$ref/morvela5-15356-001.png")"
     [ "$n" -eq 0 ] || falla "en la espera la ventana difiere en $n puntos de la imagen de morvelafoto"
-    # The bottom-left corner shows the background; watch it through the next seconds.
+    # The bottom-left corner shows the background; watch it through the next seconds. Each
+    # change comes with the times between which it happened: four changes are too close
+    # when even the widest reading of those times puts them within a second.
     "$VENTANAX" muestras "$id" 2 477 4 >"$tmp/muestras"
     echo "el fondo tomó $(wc -l <"$tmp/muestras") colores en 4 s"
-    awk '{ t[NR] = $1 } END {
+    awk '{ desde[NR] = $1; hasta[NR] = $2 } END {
         n = NR - 1  # changes after the first sample
         if (n < 3) { print "el fondo cambió solo " n " veces en 4 s"; exit 1 }
         for (i = 2; i + 3 <= NR; i++)
-          if (t[i + 3] - t[i] <= 1000) { print "4 cambios del fondo en " t[i + 3] - t[i] " ms"; exit 1 }
+          if (hasta[i + 3] - desde[i] <= 1000) {
+            print "4 cambios del fondo en " hasta[i + 3] - desde[i] " ms"; exit 1
+          }
       }' "$tmp/muestras" >"$tmp/juicio" || falla "$(cat "$tmp/juicio")"
     ;;
   opciones)
