@@ -1,6 +1,7 @@
 // The window thread: opens the window, starts the program on its own thread, then handles the
-// window's events and shows the picture, about 60 times a second while it changes and not at
-// all while it stands still, so presenting never stalls the simulation.
+// window's events and shows the frames the program's thread hands over, about 60 times a
+// second while the picture changes and not at all while it stands still, so presenting never
+// stalls the simulation.
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -106,7 +107,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   {
     Reposo reposo(w);
     Presentador presentador(w);
-    presentador.presentar(true);
+    presentador.presentar(cuadro_actual(), true);
     Titulo titulo(w, nombre);
     titulo.poner();
     Medidor medidor;
@@ -121,10 +122,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       despertar();
     });
 
-    constexpr auto periodo = std::chrono::microseconds(16667);
-    auto siguiente = inicio;  // the next frame while the picture may be changing
     bool ventana_cambiada = false;
-    int estado_visto = -1;
     while (!programa_terminado.load(std::memory_order_acquire)) {
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
@@ -161,23 +159,10 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       titulo.poner();
       medidor.mirar(ms_desde_arranque(), pasos_vistos.load(std::memory_order_relaxed));
 
-      // While the program simulates, a frame every period; while it waits, the picture
-      // stands still and is shown once, then again only for the window or a held palette.
-      const int estado_ahora = estado_programa.load(std::memory_order_relaxed);
-      const bool simula = estado_ahora == SIMULA;
-      const bool paleta_debida = presentador.paleta_pendiente() &&
-                                 ms_desde_arranque() >= presentador.paleta_libre_desde_ms();
-      if (ventana_cambiada || estado_ahora != estado_visto || paleta_debida ||
-          (simula && ahora >= siguiente)) {
-        presentador.presentar(ventana_cambiada);
-        ventana_cambiada = false;
-        estado_visto = estado_ahora;
-        if (simula) {
-          siguiente += periodo;
-          if (siguiente < ahora) siguiente = ahora + periodo;
-        }
-      }
-      int ms = simula ? milisegundos_hasta(siguiente) : -1;
+      // A new frame, the window or a held palette; nothing while the picture stands still.
+      presentador.presentar(cuadro_actual(), ventana_cambiada);
+      ventana_cambiada = false;
+      int ms = -1;
       if (presentador.paleta_pendiente()) {
         const int p = static_cast<int>(
             std::max(0.0, presentador.paleta_libre_desde_ms() - ms_desde_arranque()) + 1);

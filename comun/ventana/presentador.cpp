@@ -5,7 +5,6 @@
 
 #include "compartido.h"
 #include "grafico.h"
-#include "plataforma.h"
 
 namespace mv::ventana {
 
@@ -36,25 +35,23 @@ Encaje encajar(int w, int h) {
 }
 
 Presentador::Presentador(SDL_Window* w)
-    : ventana_(w), parpadeo_(plataforma::paleta()), actual_(ANCHO * ALTO), previo_(ANCHO * ALTO) {}
+    : ventana_(w), parpadeo_(Paleta{}) {}  // the blank frame before the first one
 
 Presentador::~Presentador() {
   SDL_FreeSurface(copia_);
 }
 
-void Presentador::presentar(bool forzar) {
-  for (int i = 0; i < ANCHO * ALTO; ++i)
-    actual_[i] = pixeles[i].load(std::memory_order_relaxed) & 15;
-  const Paleta& rgb = parpadeo_.mostrar(plataforma::paleta(), ms_desde_arranque());
+void Presentador::presentar(const Cuadro& c, bool forzar) {
+  const Paleta& rgb = parpadeo_.mostrar(c.paleta, ms_desde_arranque());
   SDL_Surface* s = SDL_GetWindowSurface(ventana_);
   if (!s) return;
   const bool otra_ventana = s != superficie_ || s->w != ancho_ || s->h != alto_;
-  if (!forzar && !otra_ventana && rgb == mostrada_ && actual_ == previo_) return;
+  if (!forzar && !otra_ventana && rgb == mostrada_ && c.numero == numero_) return;
   superficie_ = s;
   ancho_ = s->w;
   alto_ = s->h;
   mostrada_ = rgb;
-  std::swap(actual_, previo_);
+  numero_ = c.numero;
   // Drawn straight into a window of 32-bit pixels; any other kind gets a copy converted.
   SDL_Surface* d = s;
   if (s->format->BytesPerPixel != 4) {
@@ -72,20 +69,21 @@ void Presentador::presentar(bool forzar) {
   const Encaje e = encajar(d->w, d->h);
   SDL_LockSurface(d);
   if (e.factor > 0)
-    ampliar(d, e, lut);
+    ampliar(d, e, c.pixeles, lut);
   else
-    reducir(d, e, rgb);
+    reducir(d, e, c.pixeles, rgb);
   SDL_UnlockSurface(d);
   if (d != s) SDL_BlitSurface(d, nullptr, s, nullptr);
   SDL_UpdateWindowSurface(ventana_);
 }
 
 // Every pixel a k x k block: one row is drawn and copied k - 1 times.
-void Presentador::ampliar(SDL_Surface* s, const Encaje& e, const Uint32 lut[16]) {
+void Presentador::ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
+                          const Uint32 lut[16]) {
   const int k = e.factor;
   for (int y = 0; y < ALTO; ++y) {
     std::uint32_t* d = fila(s, e.y + y * k) + e.x;
-    const std::uint8_t* o = &previo_[y * ANCHO];
+    const std::uint8_t* o = px + y * ANCHO;
     for (int x = 0; x < ANCHO; ++x)
       for (int j = 0; j < k; ++j) *d++ = lut[o[x]];
     for (int j = 1; j < k; ++j)
@@ -96,7 +94,8 @@ void Presentador::ampliar(SDL_Surface* s, const Encaje& e, const Uint32 lut[16])
 
 // Smaller than the picture: each pixel the mean of the picture's pixels it covers, so a
 // lone walker dims rather than vanishes.
-void Presentador::reducir(SDL_Surface* s, const Encaje& e, const Paleta& rgb) {
+void Presentador::reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
+                          const Paleta& rgb) {
   for (int oy = 0; oy < e.alto; ++oy) {
     const int y0 = oy * ALTO / e.alto, y1 = std::max(y0 + 1, (oy + 1) * ALTO / e.alto);
     std::uint32_t* d = fila(s, e.y + oy) + e.x;
@@ -105,7 +104,7 @@ void Presentador::reducir(SDL_Surface* s, const Encaje& e, const Paleta& rgb) {
       unsigned suma[3] = {0, 0, 0};
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-          for (int c = 0; c < 3; ++c) suma[c] += rgb[previo_[y * ANCHO + x]][c];
+          for (int c = 0; c < 3; ++c) suma[c] += rgb[px[y * ANCHO + x]][c];
       const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
       auto media = [n](unsigned v) { return ocho((v + n / 2) / n); };
       *d++ = SDL_MapRGB(s->format, media(suma[0]), media(suma[1]), media(suma[2]));

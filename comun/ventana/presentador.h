@@ -5,8 +5,8 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <vector>
 
+#include "cuadros.h"
 #include "parpadeo.h"
 
 namespace mv::ventana {
@@ -29,17 +29,18 @@ class Presentador {
   bool paleta_pendiente() const { return parpadeo_.pendiente(); }
   double paleta_libre_desde_ms() const { return parpadeo_.libre_desde_ms(); }
 
-  // Shows the picture if it, the palette shown or the window changed (or when forced).
-  void presentar(bool forzar);
+  // Shows the frame if it, the palette shown or the window changed (or when forced).
+  void presentar(const Cuadro& c, bool forzar);
 
  private:
-  void ampliar(SDL_Surface* s, const Encaje& e, const std::uint32_t lut[16]);
-  void reducir(SDL_Surface* s, const Encaje& e, const Paleta& rgb);
+  void ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
+               const std::uint32_t lut[16]);
+  void reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* px, const Paleta& rgb);
 
   SDL_Window* ventana_;
   Parpadeo parpadeo_;
   Paleta mostrada_{};
-  std::vector<std::uint8_t> actual_, previo_;
+  std::uint64_t numero_ = ~0ull;  // the frame shown
   SDL_Surface* superficie_ = nullptr;
   SDL_Surface* copia_ = nullptr;
   int ancho_ = -1;

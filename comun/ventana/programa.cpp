@@ -1,12 +1,14 @@
 // What the program calls, on its own thread: the keyboard, the waits and the clock, and what
 // the shared screen asks of the backend. Its hot path (kbhit) touches only the key counters
-// and a countdown to the next look at the clock.
+// and a countdown to the next look at the clock; the looks keep the pace and hand the window
+// its frames.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
 #include "compartido.h"
+#include "cuadros.h"
 #include "grafico.h"
 #include "plataforma.h"
 #include "ritmo.h"
@@ -21,6 +23,8 @@ long sondeos = 0;
 reloj::duration esperado{};
 Compas compas;
 long hasta_mirar = 1;  // passes to go before the next look at the clock
+constexpr double PERIODO_MS = 1000.0 / 60;
+double cuadro_ms = -PERIODO_MS;  // when the last frame was handed
 
 }  // namespace
 
@@ -34,11 +38,19 @@ reloj::duration tiempo_esperado() {
 
 namespace {
 
-// Out of the way of kbhit, which only counts down to it.
+void entregar(double ahora_ms) {
+  entregar_cuadro(static_cast<std::uint64_t>(sondeos));
+  cuadro_ms = ahora_ms;
+}
+
+// Out of the way of kbhit, which only counts down to it. Called between passes, so a frame
+// handed here is the picture after exactly `sondeos` passes.
 [[gnu::noinline]] void acompasar() {
   const long r = ritmo.load(std::memory_order_relaxed);
   pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
-  const double falta = compas.espera(r, ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
+  const double ahora = ms_desde_arranque();
+  if (ahora - cuadro_ms >= PERIODO_MS) entregar(ahora);
+  const double falta = compas.espera(r, ahora, static_cast<std::uint64_t>(sondeos));
   if (falta > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(falta));
   hasta_mirar = Compas::tramo(r);
 }
@@ -70,13 +82,15 @@ int kbhit() {
   if (leidas.load(std::memory_order_relaxed) != escritas.load(std::memory_order_relaxed) ||
       terminar.load(std::memory_order_relaxed))
     return 1;
-  ++sondeos;
   if (--hasta_mirar == 0) acompasar();
+  ++sondeos;
   return 0;
 }
 
 int getch() {
   const auto desde = reloj::now();
+  // The picture stands still through a wait: the window gets it as it stands.
+  if (!hay_tecla_o_fin()) entregar(ms_desde_arranque());
   std::unique_lock<std::mutex> l(espera_m);
   const bool espera = !hay_tecla_o_fin();
   if (espera) {
@@ -93,6 +107,7 @@ int getch() {
 
 void delay(int ms) {
   const auto desde = reloj::now();
+  if (ms > 0) entregar(ms_desde_arranque());
   // Only waits a person notices go into the title; the beep's tenth of a second does not.
   const bool larga = ms >= 1000;
   if (larga) {
