@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "compartido.h"
+#include "descriptores.h"
 #include "grafico.h"
 #include "icono.h"
 #include "presentador.h"
@@ -64,6 +66,12 @@ int milisegundos_hasta(reloj::time_point t) {
 
 int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   nombre_programa = nombre;
+  // Else the wakeup and the display's connection could take the numbers of closed standard
+  // streams, and a text or a message would land inside them.
+  ocupar_cerrados();
+  // A reader of the texts that goes away (morvela4 | head -c1) is no reason to end: the write
+  // fails instead, and the texts stay on the screen only.
+  std::signal(SIGPIPE, SIG_IGN);
   ajustes = opciones.ajustes;
   ritmo.store(ajustes.ritmo, std::memory_order_relaxed);
   eco = !isatty(STDOUT_FILENO);
@@ -102,6 +110,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     SDL_Quit();
     return 1;
   }
+  SDL_SetWindowMaximumSize(w, LADO_MAXIMO, LADO_MAXIMO);
   poner_icono(w);
   int estado = 0;
   {

@@ -43,6 +43,17 @@ Presentador::~Presentador() {
 
 void Presentador::presentar(const Cuadro& c, bool forzar) {
   const Paleta& rgb = parpadeo_.mostrar(c.paleta, ms_desde_arranque());
+  // A window too large for a framebuffer (an X server wraps a request for 100000 to 34464) is
+  // asked back to what fits, and nothing is drawn until it is.
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(ventana_, &w, &h);
+  if (w > LADO_MAXIMO || h > LADO_MAXIMO) {
+    if (demasiado_.x != w || demasiado_.y != h)
+      SDL_SetWindowSize(ventana_, std::min(w, LADO_MAXIMO), std::min(h, LADO_MAXIMO));
+    demasiado_ = {w, h};
+    return;
+  }
+  demasiado_ = {-1, -1};
   SDL_Surface* s = SDL_GetWindowSurface(ventana_);
   if (!s) return;
   const bool otra_ventana = s != superficie_ || s->w != ancho_ || s->h != alto_;

@@ -19,6 +19,10 @@ struct Encaje {
 };
 Encaje encajar(int w, int h);
 
+// The largest side of a window the picture is drawn in. SDL's framebuffer is the window's size
+// in 32-bit pixels, counted in ints: 8192 x 8192 takes 256 MB and an 8K screen still fits.
+constexpr int LADO_MAXIMO = 8192;
+
 class Presentador {
  public:
   explicit Presentador(SDL_Window* w);
@@ -41,6 +45,7 @@ class Presentador {
   Parpadeo parpadeo_;
   Paleta mostrada_{};
   std::uint64_t numero_ = ~0ull;  // the frame shown
+  SDL_Point demasiado_{-1, -1};   // a size too large, already asked to shrink
   SDL_Surface* superficie_ = nullptr;
   SDL_Surface* copia_ = nullptr;
   int ancho_ = -1;

@@ -3,6 +3,7 @@
 // and a countdown to the next look at the clock; the looks keep the pace and hand the window
 // its frames.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -138,11 +139,22 @@ void salir() {
 void antes_de_borrar() {}
 
 // Flushed at once, so a pipe (morvela4 | tee radios.txt) follows the run and keeps every
-// text even if the program is killed.
+// text even if the program is killed. A reader that went away is said once; a standard output
+// that was closed from the start says nothing.
 void texto_escrito(const char* s, std::size_t n) {
   if (!eco) return;
-  std::fwrite(s, 1, n, stdout);
-  std::fflush(stdout);
+  if (std::fwrite(s, 1, n, stdout) == n && std::fflush(stdout) == 0) return;
+  eco = false;
+  if (errno == EPIPE)
+    std::fprintf(stderr,
+                 "%s: aviso: ya nadie lee la salida estándar; los textos siguen solo en "
+                 "la pantalla\n",
+                 nombre_programa);
+  else if (errno != EBADF)
+    std::fprintf(stderr,
+                 "%s: aviso: no se pudo escribir en la salida estándar; los textos "
+                 "siguen solo en la pantalla\n",
+                 nombre_programa);
 }
 
 }  // namespace plataforma

@@ -330,6 +330,57 @@ case "$caso" in
     radios_llegan() { sed 's/.*continuar//' "$tmp/radios" | grep -Eq '^( [0-9]+)+'; }
     esperar 5 "los radios llegan a la tubería" radios_llegan
     ;;
+  descriptores)
+    # Started with standard streams closed, as a launcher may: the beep's audio and the
+    # display's connection must not take their numbers. Two keys: the card's, and the end
+    # after the restart's wait.
+    for cerrados in "1" "2" "1 2" "0"; do
+      (
+        for fd in $cerrados; do eval "exec $fd>&-"; done
+        exec env -u WAYLAND_DISPLAY "$prog" --reloj "$(reloj pronto)" --ritmo max
+      ) >"$tmp/salida" 2>"$tmp/errores" &
+      pid=$!
+      buscar
+      esperar 5 "la tarjeta muestra su texto (cerrados: $cerrados)" tarjeta_visible
+      tecla a
+      esperar 5 "la espera tras el pitido (cerrados: $cerrados)" titulo_es "morvela4 — máximo — espera de 5 s"
+      tecla b
+      esperar_fin 8
+      [ "$estado" -eq 0 ] || falla "con los descriptores $cerrados cerrados terminó con estado $estado"
+    done
+    ;;
+  tuberia_cerrada)
+    # The texts' reader goes away at once: the program goes on, says so once, and ends well.
+    env -u WAYLAND_DISPLAY "$prog" --reloj 8003 > >(head -c1 >/dev/null) 2>"$tmp/errores" &
+    pid=$!
+    buscar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    tecla a
+    aviso_dado() { grep -q "ya nadie lee la salida estándar" "$tmp/errores"; }
+    esperar 5 "el aviso de que nadie lee los textos" aviso_dado
+    tecla b
+    esperar_fin 3
+    [ "$estado" -eq 0 ] || falla "con la tubería cerrada terminó con estado $estado"
+    [ "$(grep -vc "aviso: sin sonido" "$tmp/errores")" -eq 1 ] ||
+      falla "se esperaba un aviso de una línea: $(cat "$tmp/errores")"
+    ;;
+  enorme)
+    # Sizes no framebuffer can take (X wraps 100000 to 34464): the window is asked back to
+    # what fits, the program lives on with bounded memory, and a normal size shows it again.
+    arrancar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    xdotool windowmove --sync "$id" 0 0 || falla "no se pudo mover la ventana"
+    for medida in "100000 100000" "20000 20000" "40000 300" "300 40000"; do
+      read -r w h <<<"$medida"
+      xdotool windowsize "$id" "$w" "$h" || falla "no se pudo dar $w x $h a la ventana"
+      sleep 1
+      vivo || falla "la ventana de $w x $h terminó el programa"
+      kib="$(awk '/^VmHWM/ { print $2 }' /proc/"$pid"/status)"
+      [ "$kib" -lt 400000 ] || falla "con $w x $h el programa llegó a $((kib / 1024)) MiB"
+    done
+    xdotool windowsize --sync "$id" 640 480 || falla "no se pudo volver a 640 x 480"
+    esperar 5 "la tarjeta se ve de nuevo" tarjeta_visible
+    ;;
   pantalla_completa)
     # --pantalla-completa asks for the whole screen; a double click toggles it.
     con_gestor
