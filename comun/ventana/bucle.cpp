@@ -158,6 +158,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         }
       }
       if (senal && !terminar.load(std::memory_order_relaxed)) pedir_fin();
+      atender_audio();
       auto ahora = reloj::now();
       while (inyectadas < opciones.teclas_ms.size() &&
              ahora >= inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas])) {

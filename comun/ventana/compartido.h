@@ -55,7 +55,10 @@ extern int despertador;                   // the eventfd despertar writes
 extern volatile std::sig_atomic_t senal;  // SIGINT or SIGTERM received, 0 if none
 void atender_senales();
 
-// The beep's device, closed when the window goes.
+// The beep's device: opened on the window thread when the program first asks, closed when the
+// window goes.
+void atender_audio();
+void soltar_audio();  // the end was asked: a program waiting for the device waits no more
 void cerrar_audio();
 
 }  // namespace mv::ventana

@@ -1,9 +1,12 @@
-// The speaker: a square wave through SDL's audio, opened at the first beep.
+// The speaker: a square wave through SDL's audio, opened at the first beep. SDL is set up on the
+// window thread only, so the program's first beep asks that thread to open it and waits.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "compartido.h"
@@ -15,8 +18,12 @@ namespace {
 
 std::atomic<int> frecuencia{0};  // set by the program thread, read by SDL's audio thread
 SDL_AudioDeviceID audio = 0;
-bool audio_probado = false;
 std::string aviso_audio;
+// The program thread's request and the window thread's answer, under pedido_m.
+std::mutex pedido_m;
+std::condition_variable pedido_cv;
+bool pedido = false, probado = false;
+bool probado_programa = false;  // the program thread's own copy of probado
 int muestras_s = 44100;
 double fase = 0;
 
@@ -55,7 +62,6 @@ class SinErrores {
 };
 
 void abrir_audio() {
-  audio_probado = true;
   SinErrores silencio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec pedido{}, obtenido{};
@@ -77,9 +83,13 @@ void abrir_audio() {
 }  // namespace
 
 void sound(int hz) {
-  if (!audio_probado) {
-    abrir_audio();
-    if (!audio)
+  if (!probado_programa) {
+    std::unique_lock<std::mutex> l(pedido_m);
+    pedido = true;
+    ventana::despertar();
+    pedido_cv.wait(l, [] { return probado || ventana::terminar.load(); });
+    probado_programa = probado;
+    if (probado && !audio)
       std::fprintf(stderr, "%s: aviso: sin sonido (%s)\n", ventana::nombre_programa,
                    aviso_audio.c_str());
   }
@@ -88,6 +98,25 @@ void sound(int hz) {
 
 void nosound() {
   frecuencia.store(0, std::memory_order_relaxed);
+}
+
+void ventana::atender_audio() {
+  {
+    std::lock_guard<std::mutex> l(pedido_m);
+    if (!pedido || probado) return;
+  }
+  abrir_audio();
+  {
+    std::lock_guard<std::mutex> l(pedido_m);
+    probado = true;
+  }
+  pedido_cv.notify_all();
+}
+
+void ventana::soltar_audio() {
+  // The window is going: a program waiting for its first beep goes on without it.
+  { std::lock_guard<std::mutex> l(pedido_m); }
+  pedido_cv.notify_all();
 }
 
 void ventana::cerrar_audio() {

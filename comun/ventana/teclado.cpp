@@ -29,6 +29,7 @@ void pedir_fin() {
     terminar.store(true, std::memory_order_relaxed);
   }
   espera_cv.notify_all();
+  soltar_audio();
 }
 
 bool es_modificador(int tecla) {
