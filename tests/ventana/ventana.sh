@@ -376,7 +376,7 @@ case "$caso" in
       sleep 1
       vivo || falla "la ventana de $w x $h terminó el programa"
       kib="$(awk '/^VmHWM/ { print $2 }' /proc/"$pid"/status)"
-      [ "$kib" -lt 400000 ] || falla "con $w x $h el programa llegó a $((kib / 1024)) MiB"
+      [ "$kib" -lt "${MEMORIA_KIB:-400000}" ] || falla "con $w x $h el programa llegó a $((kib / 1024)) MiB"
     done
     xdotool windowsize --sync "$id" 640 480 || falla "no se pudo volver a 640 x 480"
     esperar 5 "la tarjeta se ve de nuevo" tarjeta_visible
