@@ -361,7 +361,8 @@ case "$caso" in
     tecla b
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "con la tubería cerrada terminó con estado $estado"
-    [ "$(grep -vc "aviso: sin sonido" "$tmp/errores")" -eq 1 ] ||
+    # The program's own lines, not a sanitizer's report of its suppressions.
+    [ "$(grep "^$nombre:" "$tmp/errores" | grep -vc "aviso: sin sonido")" -eq 1 ] ||
       falla "se esperaba un aviso de una línea: $(cat "$tmp/errores")"
     ;;
   enorme)
