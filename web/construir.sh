@@ -70,6 +70,10 @@ echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++" >&2
 em++ "${opciones[@]}" "${fuentes[@]}" -o "$obra/morvela.js"
 cp "$obra/morvela.js" "$obra/morvela.wasm" "$web/index.html" "$web/pagina.js" "$web/estilo.css" \
   "$dist/"
+cp "$web/png.js" "$dist/"
+# The list shows what each program draws: the README's own pictures.
+mkdir -p "$dist/imagenes"
+cp "$raiz"/docs/imagenes/morvela*.png "$dist/imagenes/"
 echo "construir.sh: edición web lista en $dist" >&2
 
 # In this same process, so the server ends with whoever started it.
