@@ -88,8 +88,7 @@
   function teclaDeLaPagina(e) {
     var audio = modulo.morvelaAudio;  // a run opened from the address had no gesture yet
     if (audio && audio.state === "suspended") audio.resume().catch(function () {});
-    if (e.target === enlaceTexto) return true;
-    if (e.key !== "Pause") return false;
+    if (e.key !== "Pause") return e.target === enlaceTexto;
     e.preventDefault();
     modulo._morvela_pausa();
     if (modulo.morvelaDespertar) modulo.morvelaDespertar();
@@ -159,7 +158,6 @@
   // The status line from the module, and the pause the page holds it in.
   function pintarEstado() {
     estadoPrograma.textContent = textoEstado + (enPausa ? " — en pausa" : "");
-    document.body.dataset.pausa = String(enPausa);
   }
 
   // The picture as PrtSc saves it in the window: named by its recipe, from a poll of the
