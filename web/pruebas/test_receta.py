@@ -57,6 +57,11 @@ def test_un_programa_que_no_existe_deja_la_lista_y_una_linea_que_lo_nombra(pagin
 
 def guardar_y_comparar(pagina, programa):
     pagina.clic("#guardar")
+    return comparar_descarga(pagina, programa)
+
+
+def comparar_descarga(pagina, programa):
+    """The downloaded picture against morvelafoto's for the recipe in its name."""
     nombre, datos = pagina.descarga()
     m = re.fullmatch(rf"{programa}-reloj(\d+)-pasos(\d+)\.png", nombre)
     assert m, f"nombre de archivo inesperado: {nombre}"
@@ -89,6 +94,23 @@ def test_guardar_imagen_descarga_la_imagen_de_morvelafoto_para_la_receta_de_su_n
     assert abs(reloj - (int(time.time()) & 0xFFFFFFFF)) < 120, "el reloj no es el de la hora"
     assert pasos > 3000000
     assert sum(v != 0 for v in dada["indices"]) > 300, "una imagen casi vacía no prueba nada"
+    pagina.pulsar("Enter")
+    pagina.fin("morvela5", 8)
+    assert pagina.errores() == [], "errores en la página"
+
+
+def test_la_imagen_pedida_en_la_portada_llega_en_la_primera_pasada_con_su_receta(pagina):
+    # morvela5 seeds after its card: before the first pass there is no recipe to name.
+    pagina.abrir("?programa=morvela5", "ejecutando")
+    pagina.en_portada()
+    pagina.clic("#guardar")
+    pagina.pausa(0.5)
+    carpeta = pagina.driver.descargas
+    assert not os.path.isdir(carpeta) or os.listdir(carpeta) == [], \
+        "la portada se guardó como si fuera una pasada"
+    pagina.pulsar("Enter")
+    _, pasos, _ = comparar_descarga(pagina, "morvela5")
+    assert pasos == 0
     pagina.pulsar("Enter")
     pagina.fin("morvela5", 8)
     assert pagina.errores() == [], "errores en la página"
