@@ -42,6 +42,19 @@ std::uint32_t rgba[ALTO * ANCHO];
 
 Parpadeo* parpadeo = nullptr;  // for the current run
 
+// The clock second the program seeded from, once it has asked.
+bool sembrado = false;
+std::uint32_t semilla = 0;
+
+// The Pause key, as the BIOS had it: the program is held at its next poll, and the next key
+// lets it go and is swallowed.
+bool pausa_pedida = false;
+
+// While the program stands at a poll (between passes) its picture is the one morvelafoto
+// makes for the passes so far; a picture asked for at another moment waits for the next poll.
+bool en_sondeo = false;
+bool foto_pedida = false;
+
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
   var lienzo = Module["canvas"];
   if (!lienzo) return;
@@ -83,6 +96,25 @@ EM_ASYNC_JS(void, dormir_js, (double ms, int despertable), {
     if (despertable) Module.morvelaDespertar = fin;
   });
 });
+
+EM_JS(void, pausa_js, (int retenido), {
+  if (Module.morvelaPausa) Module.morvelaPausa(retenido != 0);
+});
+
+EM_JS(void, foto_js,
+      (const char* programa, const char* version, const std::uint8_t* indices,
+       const std::uint8_t* rgb, double reloj, double pasos),
+      {
+        if (!Module.morvelaFoto) return;
+        Module.morvelaFoto({
+          programa : UTF8ToString(programa),
+          indices : HEAPU8.slice(indices, indices + 640 * 480),
+          rgb : HEAPU8.slice(rgb, rgb + 48),
+          reloj : reloj,
+          pasos : pasos,
+          version : UTF8ToString(version)
+        });
+      });
 
 EM_JS(void, sonar_js, (int hz), {
   var audio = Module.morvelaAudio;
@@ -147,14 +179,41 @@ bool hay_tecla() {
   return leidas != escritas;
 }
 
+// Holds the program where it stands until the key that ends the pause; returns how long, so
+// a wait it interrupted keeps the time it had left. Nothing is painted meanwhile: the picture
+// and the shown palette stay as they were.
+double retener() {
+  const double desde = emscripten_get_now();
+  pausa_js(1);
+  while (pausa_pedida && en_marcha) dormir_js(1000, 1);
+  pausa_js(0);
+  return emscripten_get_now() - desde;
+}
+
+// The picture, the palette in force (6-bit levels to 8 bits as in the PNG files) and the recipe.
+void entregar_foto() {
+  foto_pedida = false;
+  std::uint8_t dac[16][3];
+  plataforma::colores(dac);
+  std::uint8_t rgb[48];
+  for (int i = 0; i < 48; ++i) {
+    const std::uint8_t v = dac[i / 3][i % 3];
+    rgb[i] = static_cast<std::uint8_t>(v << 2 | v >> 4);
+  }
+  foto_js(nombre_programa, MORVELA_VERSION, pixeles, rgb, semilla, static_cast<double>(pasos));
+}
+
 // Sleeps until fin_ms at most, waking for a held palette so it shows at its allowed moment.
 void esperar_hasta(double fin_ms, bool despertable) {
   for (;;) {
+    if (pausa_pedida) fin_ms += retener();
     const double ahora = emscripten_get_now();
     if (ahora >= fin_ms || (despertable && hay_tecla())) return;
     double hasta = fin_ms;
     if (parpadeo->pendiente()) hasta = std::min(hasta, parpadeo->libre_desde_ms());
-    dormir_js(std::max(hasta - ahora, 1.0), despertable);
+    // Always wakeable, so that a pause holds a wait at once; a key it was not waiting for
+    // only sends it back to sleep.
+    dormir_js(std::max(hasta - ahora, 1.0), 1);
     if (parpadeo->pendiente() && emscripten_get_now() >= parpadeo->libre_desde_ms()) pintar();
   }
 }
@@ -165,7 +224,22 @@ void tras_esperar() {
   estado(SIMULA);
 }
 
+void en_el_sondeo();
+
 [[gnu::noinline]] void mirar_reloj() {
+  en_sondeo = true;
+  en_el_sondeo();
+  en_sondeo = false;
+}
+
+// Called between passes: `pasos` polls made, the next not yet.
+void en_el_sondeo() {
+  if (foto_pedida && sembrado) entregar_foto();
+  if (pausa_pedida) {
+    pintar();  // what is held is what is shown
+    retener();
+    compas.empezar(emscripten_get_now(), pasos);
+  }
   hasta_mirar = std::min(Compas::tramo(ritmo_actual), SONDEOS_POR_MIRADA);
   const double ahora = emscripten_get_now();
   const double falta = compas.espera(ritmo_actual, ahora, pasos);
@@ -185,8 +259,10 @@ void tras_esperar() {
 
 int kbhit() {
   if (hay_tecla()) return 1;
-  ++pasos;
+  // The clock is looked at before this poll counts, so that a picture taken there has the
+  // passes of its recipe.
   if (--hasta_mirar == 0) mirar_reloj();
+  ++pasos;
   return 0;
 }
 
@@ -221,6 +297,8 @@ long time(long* t) {
                      ? static_cast<long>(ajustes.reloj)
                      : static_cast<long>(static_cast<std::uint32_t>(std::time(nullptr)));
   if (t) *t = s;
+  sembrado = true;
+  semilla = static_cast<std::uint32_t>(s);
   return s;
 }
 
@@ -249,6 +327,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   ritmo_actual = a.ritmo;
   leidas = escritas = 0;  // nothing typed before the start counts
   pasos = 0;
+  sembrado = pausa_pedida = foto_pedida = false;
   hasta_mirar = SONDEOS_POR_MIRADA;
   ultimo_cuadro = emscripten_get_now();
   compas = Compas();
@@ -259,10 +338,15 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   const int r = programa();
   parpadeo = nullptr;
   en_marcha = false;
+  pausa_pedida = foto_pedida = false;
   return r;
 }
 
 void tecla(int codigo) {
+  if (en_marcha && pausa_pedida) {
+    pausa_pedida = false;  // the key that ends a pause is the program's no more
+    return;
+  }
   if (!en_marcha || escritas - leidas >= CAPACIDAD) return;
   cola[escritas++ % CAPACIDAD] = codigo;
 }
@@ -283,6 +367,28 @@ long ritmo() {
 
 std::uint64_t sondeos() {
   return pasos;
+}
+
+void pausa() {
+  if (!en_marcha) return;
+  // A second Pause ends the pause, as any other key would.
+  pausa_pedida = !pausa_pedida;
+  hasta_mirar = 1;
+}
+
+bool pedir_foto() {
+  if (!en_marcha) return false;
+  if (en_sondeo && sembrado) {
+    entregar_foto();
+    return true;
+  }
+  foto_pedida = true;
+  hasta_mirar = 1;
+  return false;
+}
+
+std::int64_t reloj() {
+  return sembrado ? static_cast<std::int64_t>(semilla) : -1;
 }
 
 }  // namespace web

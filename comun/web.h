@@ -20,4 +20,11 @@ void rueda(bool arriba);  // doubles or halves the pace
 long ritmo();
 std::uint64_t sondeos();  // passes of the current or last run
 
+// The Pause key: holds the program at its next poll until the next key, which is swallowed.
+void pausa();
+// Hands the page the picture and its recipe (Module.morvelaFoto) at a poll: now when the
+// program stands at one (true), else at its next.
+bool pedir_foto();
+std::int64_t reloj();  // the second the program seeded from; -1 before it has
+
 }  // namespace mv::web

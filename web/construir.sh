@@ -55,11 +55,15 @@ for p in "$raiz"/programs/*/; do
   [ -f "$p/$n.cpp" ] && fuentes+=("$p/$n.cpp")
 done
 
+# The version the PNG files name, the project's own.
+version="$(sed -n 's/^project(morvela VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt")"
+[ -n "$version" ] || falta "no se encuentra la versión del proyecto en CMakeLists.txt"
+
 # -flto lets the optimizer see the kit and the backend together across files, where a native
 # build has them inlined by the compiler anyway: a third more passes a second in the browser.
 opciones=(
   -std=c++20 -O3 -flto -Wall -Wextra -Werror=return-type
-  -I"$raiz/comun" -I"$raiz/programs"
+  -I"$raiz/comun" -I"$raiz/programs" -DMORVELA_VERSION="\"$version\""
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=ccall
@@ -70,6 +74,10 @@ echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++" >&2
 em++ "${opciones[@]}" "${fuentes[@]}" -o "$obra/morvela.js"
 cp "$obra/morvela.js" "$obra/morvela.wasm" "$web/index.html" "$web/pagina.js" "$web/estilo.css" \
   "$dist/"
+cp "$web/png.js" "$dist/"
+# The list shows what each program draws: the README's own pictures.
+mkdir -p "$dist/imagenes"
+cp "$raiz"/docs/imagenes/morvela*.png "$dist/imagenes/"
 echo "construir.sh: edición web lista en $dist" >&2
 
 # In this same process, so the server ends with whoever started it.

@@ -19,6 +19,13 @@
   var modulo = null;
   var ultimo = null;
 
+  var advertencia = document.getElementById("advertencia");
+  var botonGuardar = document.getElementById("guardar");
+  var botonEnlace = document.getElementById("enlace");
+  var enlaceTexto = document.getElementById("enlace-texto");
+  var textoEstado = "";
+  var enPausa = false;
+
   function leerParametros() {
     var malos = [];
     if (parametros.has("reloj")) {
@@ -76,9 +83,22 @@
     return CODIGOS[e.key] || 0;
   }
 
+  // Keys the page keeps from the program: Pause, which the BIOS kept too, and what is typed
+  // in the link's field (copying it is no key of the program's).
+  function teclaDeLaPagina(e) {
+    var audio = modulo.morvelaAudio;  // a run opened from the address had no gesture yet
+    if (audio && audio.state === "suspended") audio.resume().catch(function () {});
+    if (e.key !== "Pause") return e.target === enlaceTexto;
+    e.preventDefault();
+    modulo._morvela_pausa();
+    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+    return true;
+  }
+
   document.addEventListener("keydown", function (e) {
     if (!modulo || document.body.dataset.estado !== "ejecutando") return;
     if (e.repeat || MODIFICADORES.indexOf(e.key) >= 0) return;
+    if (teclaDeLaPagina(e)) return;
     // Browser shortcuts keep working; the key still counts.
     if (!e.ctrlKey && !e.metaKey && !e.altKey && !/^F\d+$/.test(e.key)) e.preventDefault();
     modulo._morvela_tecla(codigo(e));
@@ -109,6 +129,7 @@
   }
 
   function terminado() {
+    recetaTerminada();
     // Later, so the key that ended the program cannot also press the button it leaves focused.
     setTimeout(function () {
       escena.hidden = true;
@@ -134,6 +155,93 @@
     marcarRitmo();
   }, { passive: false });
 
+  // The status line from the module, and the pause the page holds it in.
+  function pintarEstado() {
+    estadoPrograma.textContent = textoEstado + (enPausa ? " — en pausa" : "");
+  }
+
+  // The picture as PrtSc saves it in the window: named by its recipe, from a poll of the
+  // program, so that morvelafoto with that clock and those passes makes it again.
+  function guardarFoto(f) {
+    var nombre = f.programa + "-reloj" + f.reloj + "-pasos" + f.pasos + ".png";
+    var textos = [["programa", f.programa], ["reloj", String(f.reloj)],
+      ["pasos", String(f.pasos)], ["version", f.version]];
+    botonGuardar.removeAttribute("aria-busy");
+    return window.morvelaPng.escribir(f.indices, 640, 480, f.rgb, textos).then(function (png) {
+      var a = document.createElement("a");
+      a.href = URL.createObjectURL(png);
+      a.download = nombre;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+    }, function (err) {
+      aviso.textContent = "No se pudo escribir la imagen: " + err;
+    });
+  }
+
+  // A picture asked for while the program waits (its title card, a pause of its own) comes
+  // at its next poll.
+  botonGuardar.addEventListener("click", function () {
+    if (document.body.dataset.estado !== "ejecutando") return;
+    if (!modulo._morvela_pedir_foto()) botonGuardar.setAttribute("aria-busy", "true");
+    lienzo.focus();
+  });
+
+  // The link opens the same program with the same clock: the same picture, pass for pass.
+  function enlaceDeLaCorrida() {
+    var s = modulo._morvela_reloj();
+    if (s < 0) s = reloj;  // not seeded yet: the clock the address fixed, if any
+    var enlace = location.href.split(/[?#]/)[0] + "?programa=" +
+      encodeURIComponent(document.body.dataset.programa);
+    return s >= 0 ? enlace + "&reloj=" + s : enlace;
+  }
+
+  botonEnlace.addEventListener("click", function () {
+    if (document.body.dataset.estado !== "ejecutando") return;
+    enlaceTexto.value = enlaceDeLaCorrida();
+    enlaceTexto.hidden = false;
+    enlaceTexto.focus();
+    enlaceTexto.select();
+    if (navigator.clipboard && window.isSecureContext)
+      navigator.clipboard.writeText(enlaceTexto.value).catch(function () {});
+  });
+
+  function recetaTerminada() {
+    botonGuardar.removeAttribute("aria-busy");
+    enlaceTexto.hidden = true;
+    enPausa = false;
+    textoEstado = "";
+  }
+
+  // ?programa=NOMBRE opens that program at once; a name that is none is said above the list.
+  function abrirDeLaDireccion() {
+    if (!parametros.has("programa")) return;
+    var nombre = parametros.get("programa");
+    var boton = Array.prototype.find.call(document.querySelectorAll("button[data-programa]"),
+      function (b) { return b.dataset.programa === nombre; });
+    if (boton) {
+      ejecutar(nombre, boton);
+      return;
+    }
+    advertencia.textContent = "No se encontró el programa «" + nombre + "»; elija uno de la lista.";
+    advertencia.hidden = false;
+  }
+
+  // Beside each program's line, what it draws: the README's pictures.
+  function ponerMiniaturas() {
+    document.querySelectorAll("button[data-programa]").forEach(function (b) {
+      var img = document.createElement("img");
+      img.className = "miniatura";
+      img.src = "imagenes/" + b.dataset.programa + ".png";
+      img.alt = "";
+      img.width = 128;
+      img.height = 96;
+      b.insertBefore(img, b.firstChild);
+    });
+  }
+  ponerMiniaturas();
+
   lista.addEventListener("click", function (e) {
     var boton = e.target.closest("button[data-programa]");
     if (boton) ejecutar(boton.dataset.programa, boton);
@@ -149,11 +257,18 @@
     modulo = m;
     window.morvelaModulo = m;  // for the browser tests and benchmarks
     m.morvelaEstado = function (texto) {
-      estadoPrograma.textContent = texto;
+      textoEstado = texto;
+      pintarEstado();
     };
+    m.morvelaPausa = function (retenido) {
+      enPausa = retenido;
+      pintarEstado();
+    };
+    m.morvelaFoto = guardarFoto;
     aviso.textContent = leerParametros();
     marcarRitmo();
     estado("lista");
+    abrirDeLaDireccion();
   }, function (err) {
     estado("error");
     aviso.textContent = "No se pudo cargar el módulo WebAssembly: " + err;

@@ -69,6 +69,20 @@ EMSCRIPTEN_KEEPALIVE double morvela_escrituras_dac() {
   return static_cast<double>(mv::plataforma::escrituras_dac());
 }
 
+EMSCRIPTEN_KEEPALIVE void morvela_pausa() {
+  mv::web::pausa();
+}
+
+// The picture and its recipe reach the page through Module.morvelaFoto; 1 when at once.
+EMSCRIPTEN_KEEPALIVE int morvela_pedir_foto() {
+  return mv::web::pedir_foto() ? 1 : 0;
+}
+
+// The clock second the current or last run seeded from, -1 before it has.
+EMSCRIPTEN_KEEPALIVE double morvela_reloj() {
+  return static_cast<double>(mv::web::reloj());
+}
+
 // For the browser tests, which compare launch points with the native build's: here long
 // double is emulated in software. x in the high 16 bits, y in the low 16.
 EMSCRIPTEN_KEEPALIVE int morvela_punto_del_circulo(int an, int basex, int basey, int r, double k) {

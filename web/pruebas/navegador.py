@@ -155,6 +155,7 @@ def abrir_chromium():
 # Key names as the tests write them: a single character, or one of these.
 TECLAS = {
     "Enter": Keys.RETURN,
+    "Pause": Keys.PAUSE,
     "Escape": Keys.ESCAPE,
     "Space": Keys.SPACE,
     "ArrowDown": Keys.ARROW_DOWN,
@@ -185,11 +186,12 @@ class Pagina:
         if sondas:
             driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": SONDAS})
 
-    def abrir(self, direccion=""):
-        """Loads "?reloj=..." on the server, or any address (file:// too), until the list is up."""
+    def abrir(self, direccion="", estado="lista"):
+        """Loads "?reloj=..." on the server, or any address (file:// too), until the page is in
+        that state: the list, or "ejecutando" for an address that opens a program."""
         self.url = urllib.parse.urljoin(self.base, direccion)
         self.driver.get(self.url)
-        self.esperar(lambda: self.estado() == "lista", f"{self.url} no quedó lista", 15)
+        self.esperar(lambda: self.estado() == estado, f"{self.url} no quedó en «{estado}»", 15)
 
     def js(self, guion, *argumentos):
         """Runs guion in the page ("return ..." gives a value; a promise returned is awaited)."""
@@ -278,10 +280,27 @@ class Pagina:
         """The keydowns that reached the page since the last call, as [key, repeat]."""
         return self.js("return window.__teclas.splice(0)")
 
+    def descarga(self, segundos=10):
+        """The one file downloaded so far, once complete: its name and bytes."""
+        carpeta = self.driver.descargas
+
+        def hecha():
+            nombres = os.listdir(carpeta) if os.path.isdir(carpeta) else []
+            if len(nombres) != 1 or nombres[0].endswith(".crdownload"):
+                return None
+            return nombres[0]
+
+        nombre = self.esperar(hecha, "no se descargó un archivo", segundos)
+        return nombre, pathlib.Path(carpeta, nombre).read_bytes()
+
     def portada(self, programa):
         """Starts a program and waits for its title card: text in white on black over a clean
         screen, the standard palette, and no simulation until a key. Returns its picture."""
         self.clic(f"button[data-programa={programa}]")
+        return self.en_portada()
+
+    def en_portada(self):
+        """The title card of the program the page is running, as portada checks it."""
         assert self.estado() == "ejecutando", "la página no pasó a ejecutar el programa"
         assert self.visible("#lienzo"), "el lienzo no se ve"
         assert not self.visible("#lista"), "la lista sigue a la vista durante el programa"
