@@ -48,6 +48,12 @@
     marcarRitmo();
   }
 
+  // Warnings and errors stand out at the top of the page.
+  function advertir(texto) {
+    aviso.textContent = texto;
+    aviso.classList.toggle("advertencia", texto !== "");
+  }
+
   function estado(e, programa) {
     document.body.dataset.estado = e;
     document.body.dataset.programa = programa || "";
@@ -104,7 +110,7 @@
     modulo.ccall("morvela_ejecutar", "number", ["string", "number", "number"],
       [programa, reloj, ritmo], { async: true }).then(terminado, function (err) {
         estado("error", programa);
-        aviso.textContent = "El programa se detuvo por un error: " + err;
+        advertir("El programa se detuvo por un error: " + err);
       });
   }
 
@@ -142,7 +148,7 @@
 
   if (typeof crearMorvela !== "function") {
     estado("error");
-    aviso.textContent = "No se pudo cargar morvela.js.";
+    advertir("No se pudo cargar morvela.js.");
     return;
   }
   crearMorvela({ canvas: lienzo }).then(function (m) {
@@ -151,11 +157,11 @@
     m.morvelaEstado = function (texto) {
       estadoPrograma.textContent = texto;
     };
-    aviso.textContent = leerParametros();
+    advertir(leerParametros());
     marcarRitmo();
     estado("lista");
   }, function (err) {
     estado("error");
-    aviso.textContent = "No se pudo cargar el módulo WebAssembly: " + err;
+    advertir("No se pudo cargar el módulo WebAssembly: " + err);
   });
 })();
