@@ -42,12 +42,10 @@ std::uint32_t rgba[ALTO * ANCHO];
 
 Parpadeo* parpadeo = nullptr;  // for the current run
 
+// The page scales the frame to the size it is shown at, as the window does.
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
-  var lienzo = Module["canvas"];
-  if (!lienzo) return;
-  if (!Module.morvelaContexto) Module.morvelaContexto = lienzo.getContext("2d");
-  var datos = new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4);
-  Module.morvelaContexto.putImageData(new ImageData(datos, 640, 480), 0, 0);
+  if (Module.morvelaPintar)
+    Module.morvelaPintar(new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4));
 });
 
 EM_JS(void, estado_js, (const char* texto), {

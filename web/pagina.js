@@ -8,6 +8,7 @@
   var lienzo = document.getElementById("lienzo");
   var aviso = document.getElementById("aviso");
   var estadoPrograma = document.getElementById("estado-programa");
+  var marco = document.getElementById("marco");
   var botonesRitmo = Array.prototype.slice.call(document.querySelectorAll("#ritmos button"));
   var parametros = new URLSearchParams(location.search);
   var RITMO_1999 = 150000;
@@ -59,13 +60,101 @@
     document.body.dataset.programa = programa || "";
   }
 
-  // The largest whole-number scale that fits; below 1 the picture can only shrink smoothly.
+  // Where the picture goes in w x h screen pixels, as the window fits it: the largest whole
+  // factor that fits, or in less room the largest fraction, by the tighter side.
+  function encajar(w, h) {
+    var k = Math.min(Math.floor(w / 640), Math.floor(h / 480));
+    if (k >= 1) return { ancho: 640 * k, alto: 480 * k, factor: k };
+    var an = w, al = h;
+    if (w * 480 <= h * 640) al = Math.max(1, Math.floor(w * 480 / 640));
+    else an = Math.max(1, Math.floor(h * 640 / 480));
+    return { ancho: Math.max(1, an), alto: al, factor: 0 };
+  }
+
+  // Sized in the screen's own pixels: whole factors scale the 640 x 480 canvas, a smaller
+  // picture gets a canvas of its shown size that pintar() fills by area averaging.
   function ajustar() {
-    var alto = window.innerHeight - 120;  // the status, the pace and the note under it
-    var f = Math.min(window.innerWidth / 640, alto / 480);
-    var escala = f >= 1 ? Math.floor(f) : f;
-    lienzo.style.width = 640 * escala + "px";
-    lienzo.style.height = 480 * escala + "px";
+    var dpr = window.devicePixelRatio || 1;
+    var w, h;
+    if (document.fullscreenElement === marco) {
+      w = marco.clientWidth;
+      h = marco.clientHeight;
+    } else {
+      // The room above the canvas and what goes under it: the controls, status and note.
+      var arriba = escena.getBoundingClientRect().top + window.scrollY;
+      var debajo = escena.getBoundingClientRect().height - lienzo.getBoundingClientRect().height;
+      w = document.documentElement.clientWidth;
+      h = window.innerHeight - arriba - debajo;
+    }
+    var e = encajar(Math.max(1, Math.floor(w * dpr)), Math.max(1, Math.floor(h * dpr)));
+    var ancho = e.factor ? 640 : e.ancho, alto = e.factor ? 480 : e.alto;
+    if (lienzo.width !== ancho || lienzo.height !== alto) {
+      lienzo.width = ancho;
+      lienzo.height = alto;
+      if (cuadroVisto) pintar(cuadroVisto);  // a canvas resized is cleared
+    }
+    lienzo.classList.toggle("entero", e.factor > 0);
+    lienzo.style.width = e.ancho / dpr + "px";
+    lienzo.style.height = e.alto / dpr + "px";
+  }
+
+  // The last frame, kept to be drawn again at another size.
+  var cuadroVisto = null;
+  var contexto = lienzo.getContext("2d");
+
+  function pintar(rgba) {
+    if (!cuadroVisto) cuadroVisto = new Uint8ClampedArray(640 * 480 * 4);
+    if (rgba !== cuadroVisto) cuadroVisto.set(rgba);
+    if (lienzo.width === 640 && lienzo.height === 480) {
+      contexto.putImageData(new ImageData(cuadroVisto, 640, 480), 0, 0);
+      return;
+    }
+    contexto.putImageData(reducir(cuadroVisto, lienzo.width, lienzo.height), 0, 0);
+  }
+
+  // As the window shrinks its picture: each shown pixel the mean of the picture's pixels it
+  // covers, taken on the palette's 6-bit levels, so a lone walker dims rather than vanishes.
+  var reducido = null, sumas = null, desde = null, hasta = null;
+  function reducir(rgba, an, al) {
+    var ox;
+    if (!reducido || reducido.width !== an || reducido.height !== al) {
+      reducido = new ImageData(an, al);
+      sumas = new Uint32Array(an * 3);
+      desde = new Int32Array(an);
+      hasta = new Int32Array(an);
+      for (ox = 0; ox < an; ox++) {
+        desde[ox] = Math.floor(ox * 640 / an);
+        hasta[ox] = Math.max(desde[ox] + 1, Math.floor((ox + 1) * 640 / an));
+      }
+    }
+    var salida = reducido.data;
+    for (var oy = 0; oy < al; oy++) {
+      var y0 = Math.floor(oy * 480 / al), y1 = Math.max(y0 + 1, Math.floor((oy + 1) * 480 / al));
+      sumas.fill(0);
+      for (var y = y0; y < y1; y++) {
+        for (ox = 0; ox < an; ox++) {
+          var r = 0, g = 0, b = 0;
+          for (var i = 4 * (y * 640 + desde[ox]), fin = 4 * (y * 640 + hasta[ox]); i < fin; i += 4) {
+            r += rgba[i] >> 2;
+            g += rgba[i + 1] >> 2;
+            b += rgba[i + 2] >> 2;
+          }
+          sumas[3 * ox] += r;
+          sumas[3 * ox + 1] += g;
+          sumas[3 * ox + 2] += b;
+        }
+      }
+      for (ox = 0; ox < an; ox++) {
+        var n = (y1 - y0) * (hasta[ox] - desde[ox]);
+        var o = 4 * (oy * an + ox);
+        for (var c = 0; c < 3; c++) {
+          var v = Math.floor((sumas[3 * ox + c] + (n >> 1)) / n);
+          salida[o + c] = v << 2 | v >> 4;
+        }
+        salida[o + 3] = 255;
+      }
+    }
+    return reducido;
   }
 
   var MODIFICADORES = ["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock",
@@ -103,9 +192,9 @@
     ultimo = boton;
     lista.hidden = true;
     escena.hidden = false;
-    ajustar();
     lienzo.focus();
     estado("ejecutando", programa);
+    ajustar();  // once the page's header has gone
     estadoPrograma.textContent = "";
     modulo.ccall("morvela_ejecutar", "number", ["string", "number", "number"],
       [programa, reloj, ritmo], { async: true }).then(terminado, function (err) {
@@ -157,6 +246,7 @@
     m.morvelaEstado = function (texto) {
       estadoPrograma.textContent = texto;
     };
+    m.morvelaPintar = pintar;
     advertir(leerParametros());
     marcarRitmo();
     estado("lista");
