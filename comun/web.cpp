@@ -48,8 +48,8 @@ EM_JS(void, pintar_js, (const std::uint32_t* p), {
     Module.morvelaPintar(new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4));
 });
 
-EM_JS(void, estado_js, (const char* texto), {
-  if (Module.morvelaEstado) Module.morvelaEstado(UTF8ToString(texto));
+EM_JS(void, estado_js, (const char* texto, int espera), {
+  if (Module.morvelaEstado) Module.morvelaEstado(UTF8ToString(texto), espera);
 });
 
 // A zero-delay turn of the event loop: a message, unlike setTimeout(0), is not held back
@@ -75,10 +75,12 @@ EM_ASYNC_JS(void, dormir_js, (double ms, int despertable), {
     var fin = function() {
       clearTimeout(t);
       if (Module.morvelaDespertar == fin) Module.morvelaDespertar = null;
+      if (Module.morvelaCortar == fin) Module.morvelaCortar = null;
       listo();
     };
     var t = setTimeout(fin, ms);
     if (despertable) Module.morvelaDespertar = fin;
+    Module.morvelaCortar = fin;  // leaving the run cuts any sleep short
   });
 });
 
@@ -132,7 +134,7 @@ void mostrar_estado() {
   static std::string visto;
   if (t == visto) return;
   visto = t;
-  estado_js(t.c_str());
+  estado_js(t.c_str(), espera_actual);
 }
 
 void estado(Espera e, int ms = 0) {
@@ -145,11 +147,19 @@ bool hay_tecla() {
   return leidas != escritas;
 }
 
+// Set when the page leaves the run: every poll then finds a key and no wait waits, so any
+// program, even in a pause that would take a key for itself, runs to its end at once.
+bool abandonada = false;
+
+EM_JS(void, cortar_js, (), {
+  if (Module.morvelaCortar) Module.morvelaCortar();
+});
+
 // Sleeps until fin_ms at most, waking for a held palette so it shows at its allowed moment.
 void esperar_hasta(double fin_ms, bool despertable) {
   for (;;) {
     const double ahora = emscripten_get_now();
-    if (ahora >= fin_ms || (despertable && hay_tecla())) return;
+    if (ahora >= fin_ms || abandonada || (despertable && hay_tecla())) return;
     double hasta = fin_ms;
     if (parpadeo->pendiente()) hasta = std::min(hasta, parpadeo->libre_desde_ms());
     dormir_js(std::max(hasta - ahora, 1.0), despertable);
@@ -182,7 +192,7 @@ void tras_esperar() {
 }  // namespace
 
 int kbhit() {
-  if (hay_tecla()) return 1;
+  if (hay_tecla() || abandonada) return 1;
   ++pasos;
   if (--hasta_mirar == 0) mirar_reloj();
   return 0;
@@ -190,12 +200,12 @@ int kbhit() {
 
 int getch() {
   pintar();
-  if (!hay_tecla()) {
+  if (!hay_tecla() && !abandonada) {
     estado(ESPERA_TECLA);
-    while (!hay_tecla()) esperar_hasta(emscripten_get_now() + 1000, true);
+    while (!hay_tecla() && !abandonada) esperar_hasta(emscripten_get_now() + 1000, true);
     tras_esperar();
   }
-  return cola[leidas++ % CAPACIDAD];
+  return hay_tecla() ? cola[leidas++ % CAPACIDAD] : 0;
 }
 
 void delay(int ms) {
@@ -246,6 +256,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   ajustes = a;
   ritmo_actual = a.ritmo;
   leidas = escritas = 0;  // nothing typed before the start counts
+  abandonada = false;
   pasos = 0;
   hasta_mirar = SONDEOS_POR_MIRADA;
   ultimo_cuadro = emscripten_get_now();
@@ -263,6 +274,12 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
 void tecla(int codigo) {
   if (!en_marcha || escritas - leidas >= CAPACIDAD) return;
   cola[escritas++ % CAPACIDAD] = codigo;
+}
+
+void abandonar() {
+  if (!en_marcha) return;
+  abandonada = true;
+  cortar_js();
 }
 
 void fijar_ritmo(long r) {

@@ -9,6 +9,8 @@
   var aviso = document.getElementById("aviso");
   var estadoPrograma = document.getElementById("estado-programa");
   var marco = document.getElementById("marco");
+  var rotulo = document.getElementById("rotulo");
+  var botonCompleta = document.getElementById("completa");
   var botonesRitmo = Array.prototype.slice.call(document.querySelectorAll("#ritmos button"));
   var parametros = new URLSearchParams(location.search);
   var RITMO_1999 = 150000;
@@ -165,7 +167,6 @@
   function codigo(e) {
     if (e.key.length === 1) {
       var c = e.key.charCodeAt(0);
-      if (e.ctrlKey && /[a-z]/i.test(e.key)) return c & 31;
       return c < 256 ? c : 0;
     }
     return CODIGOS[e.key] || 0;
@@ -173,12 +174,74 @@
 
   document.addEventListener("keydown", function (e) {
     if (!modulo || document.body.dataset.estado !== "ejecutando") return;
-    if (e.repeat || MODIFICADORES.indexOf(e.key) >= 0) return;
-    // Browser shortcuts keep working; the key still counts.
-    if (!e.ctrlKey && !e.metaKey && !e.altKey && !/^F\d+$/.test(e.key)) e.preventDefault();
-    modulo._morvela_tecla(codigo(e));
-    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+    if (e.repeat || MODIFICADORES.indexOf(e.key) >= 0 || atajo(e)) return;
+    e.preventDefault();
+    darTecla(codigo(e));
   });
+
+  // The browser's own keys (zoom, full screen, reload...) stay its own and end no run. AltGr,
+  // which some systems report as Ctrl+Alt, types characters and counts.
+  function atajo(e) {
+    if (/^F([1-9]|1[0-2])$/.test(e.key)) return true;
+    if (e.getModifierState && e.getModifierState("AltGraph")) return false;
+    return e.ctrlKey || e.altKey || e.metaKey;
+  }
+
+  function darTecla(c) {
+    modulo._morvela_tecla(c);
+    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+  }
+
+  // A tap or click on the picture is a key, the only one a phone has: Enter, which every
+  // program takes as any other.
+  marco.addEventListener("pointerdown", function (e) {
+    if (!modulo || document.body.dataset.estado !== "ejecutando" || e.button !== 0) return;
+    e.preventDefault();
+    lienzo.focus();
+    darTecla(13);
+  });
+  // A tap would also click whatever the list puts under the finger once the run ends.
+  marco.addEventListener("touchstart", function (e) {
+    if (e.cancelable) e.preventDefault();
+  }, { passive: false });
+
+  document.getElementById("volver").addEventListener("click", function () {
+    if (modulo && document.body.dataset.estado === "ejecutando") modulo._morvela_abandonar();
+  });
+
+  // Only the picture goes full screen; the browser's Esc, or the run's end, leaves it.
+  if (!document.fullscreenEnabled) botonCompleta.hidden = true;
+  botonCompleta.addEventListener("click", function () {
+    lienzo.focus();
+    marco.requestFullscreen().catch(function () {});
+  });
+  document.addEventListener("fullscreenchange", function () {
+    ajustar();
+    if (document.fullscreenElement === marco) mostrarRotulo(esperando);
+  });
+
+  // The status over the picture in full screen: shown for as long as the program waits, and
+  // for a moment after any other change (the pace); the style sheet shows it only there.
+  var esperando = false;
+  var ocultar = 0;
+  function mostrarRotulo(fijo) {
+    clearTimeout(ocultar);
+    rotulo.classList.add("visible");
+    if (!fijo) ocultar = setTimeout(function () { rotulo.classList.remove("visible"); }, 2000);
+  }
+
+  function cambioDeEstado(texto, espera) {
+    estadoPrograma.textContent = texto;
+    rotulo.textContent = texto;
+    var acaba = esperando && !espera;
+    esperando = !!espera;
+    if (acaba) {
+      clearTimeout(ocultar);
+      rotulo.classList.remove("visible");
+    } else {
+      mostrarRotulo(esperando);
+    }
+  }
 
   function ejecutar(programa, boton) {
     if (document.body.dataset.estado !== "lista") return;
@@ -206,10 +269,14 @@
   function terminado() {
     // Later, so the key that ended the program cannot also press the button it leaves focused.
     setTimeout(function () {
-      escena.hidden = true;
-      lista.hidden = false;
-      estado("lista");
-      if (ultimo) ultimo.focus();
+      // Out of full screen first: leaving it would take the focus given before.
+      var fuera = document.fullscreenElement ? document.exitFullscreen() : Promise.resolve();
+      fuera.catch(function () {}).then(function () {
+        escena.hidden = true;
+        lista.hidden = false;
+        estado("lista");
+        if (ultimo) ultimo.focus();
+      });
     }, 0);
   }
 
@@ -243,9 +310,7 @@
   crearMorvela({ canvas: lienzo }).then(function (m) {
     modulo = m;
     window.morvelaModulo = m;  // for the browser tests and benchmarks
-    m.morvelaEstado = function (texto) {
-      estadoPrograma.textContent = texto;
-    };
+    m.morvelaEstado = cambioDeEstado;
     m.morvelaPintar = pintar;
     advertir(leerParametros());
     marcarRitmo();
