@@ -73,8 +73,10 @@
     return { ancho: Math.max(1, an), alto: al, factor: 0 };
   }
 
-  // Sized in the screen's own pixels: whole factors scale the 640 x 480 canvas, a smaller
-  // picture gets a canvas of its shown size that pintar() fills by area averaging.
+  // Fitted in the page's pixels, as the window fits in its own: whole factors scale the
+  // 640 x 480 canvas, sharp. A smaller picture with fewer screen pixels than the program's gets
+  // a canvas of one pixel a screen pixel, which pintar() fills by area averaging; on a dense
+  // screen (a phone's) it may still have more, and the browser draws the canvas up, sharp.
   function ajustar() {
     var dpr = window.devicePixelRatio || 1;
     var w, h;
@@ -88,16 +90,18 @@
       w = document.documentElement.clientWidth;
       h = window.innerHeight - arriba - debajo;
     }
-    var e = encajar(Math.max(1, Math.floor(w * dpr)), Math.max(1, Math.floor(h * dpr)));
-    var ancho = e.factor ? 640 : e.ancho, alto = e.factor ? 480 : e.alto;
+    var e = encajar(Math.max(1, Math.floor(w)), Math.max(1, Math.floor(h)));
+    var an = Math.round(e.ancho * dpr), al = Math.round(e.alto * dpr);
+    var reducida = an < 640;
+    var ancho = reducida ? an : 640, alto = reducida ? al : 480;
     if (lienzo.width !== ancho || lienzo.height !== alto) {
       lienzo.width = ancho;
       lienzo.height = alto;
       if (cuadroVisto) pintar(cuadroVisto);  // a canvas resized is cleared
     }
-    lienzo.classList.toggle("entero", e.factor > 0);
-    lienzo.style.width = e.ancho / dpr + "px";
-    lienzo.style.height = e.alto / dpr + "px";
+    lienzo.classList.toggle("nitida", !reducida);
+    lienzo.style.width = (reducida ? an / dpr : e.ancho) + "px";
+    lienzo.style.height = (reducida ? al / dpr : e.alto) + "px";
   }
 
   // The last frame, kept to be drawn again at another size.

@@ -9,7 +9,7 @@ LEER = """const l = document.getElementById("lienzo");
     const r = l.getBoundingClientRect();
     return {
       ancho: l.width, alto: l.height, visto: [r.width * devicePixelRatio, r.height * devicePixelRatio],
-      entero: l.classList.contains("entero"),
+      nitida: l.classList.contains("nitida"),
       lienzo: Array.from(l.getContext("2d").getImageData(0, 0, l.width, l.height).data),
       indices: Array.from(new Uint8Array(m.HEAPU8.buffer, m._morvela_pixeles(), 640 * 480)),
       paleta: Array.from(new Uint8Array(m.HEAPU8.buffer, m._morvela_paleta(), 48)),
@@ -34,7 +34,7 @@ def abrir_portada(pagina, ancho, alto):
 def test_a_390_px_de_ancho_la_portada_se_reduce_y_cada_pixel_es_la_media_de_los_que_cubre(pagina):
     d = abrir_portada(pagina, 390, 844)
     an, al = d["ancho"], d["alto"]
-    assert not d["entero"] and an <= 390, f"el lienzo no se redujo: {an} x {al}"
+    assert not d["nitida"] and an <= 390, f"el lienzo no se redujo: {an} x {al}"
     assert [round(v) for v in d["visto"]] == [an, al], "un píxel del lienzo no es uno de la pantalla"
     assert abs(an / al - 4 / 3) < 0.01, f"la imagen se deformó: {an} x {al}"
     # The card is white on black: a picture pixel's grey is its red.
@@ -65,7 +65,25 @@ def test_con_sitio_de_sobra_la_imagen_crece_un_numero_entero_de_veces_y_nitida(p
     assert [d["ancho"], d["alto"]] == [640, 480], "el lienzo no es la imagen del programa"
     k = d["visto"][0] / 640
     assert k >= 2 and k == int(k) and d["visto"][1] == 480 * k, f"escala {d['visto']}"
-    assert d["entero"], "una escala entera no se muestra nítida"
+    assert d["nitida"], "una escala entera no se muestra nítida"
     pagina.pulsar("a")
     pagina.pulsar("b")
+    pagina.fin("morvela3")
+
+
+def test_en_la_pantalla_densa_de_un_telefono_la_imagen_llena_el_ancho_sin_perder_pixeles(pagina):
+    # 390 page pixels of three screen pixels each: more than the program's 640.
+    pagina.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+    pagina.abrir(f"?reloj={RELOJ}")
+    pagina.tocar("button[data-programa=morvela3]")
+    pagina.esperar(lambda: pagina.estado() == "ejecutando", "el toque no abrió el programa")
+    d = pagina.js(LEER)
+    assert [d["ancho"], d["alto"]] == [640, 480], "el lienzo perdió píxeles de la imagen"
+    ancho = pagina.js("return document.documentElement.clientWidth")
+    assert abs(d["visto"][0] / 3 - ancho) < 1, f"la imagen no llena los {ancho} px de ancho"
+    assert d["nitida"], "la imagen ampliada no se muestra nítida"
+    pagina.tocar("#lienzo")
+    pagina.esperar(lambda: pagina.sondeos() > 0, "el toque no quitó la portada")
+    pagina.tocar("#lienzo")
     pagina.fin("morvela3")
