@@ -55,16 +55,14 @@ bool pausa_pedida = false;
 bool en_sondeo = false;
 bool foto_pedida = false;
 
+// The page scales the frame to the size it is shown at, as the window does.
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
-  var lienzo = Module["canvas"];
-  if (!lienzo) return;
-  if (!Module.morvelaContexto) Module.morvelaContexto = lienzo.getContext("2d");
-  var datos = new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4);
-  Module.morvelaContexto.putImageData(new ImageData(datos, 640, 480), 0, 0);
+  if (Module.morvelaPintar)
+    Module.morvelaPintar(new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4));
 });
 
-EM_JS(void, estado_js, (const char* texto), {
-  if (Module.morvelaEstado) Module.morvelaEstado(UTF8ToString(texto));
+EM_JS(void, estado_js, (const char* texto, int espera), {
+  if (Module.morvelaEstado) Module.morvelaEstado(UTF8ToString(texto), espera);
 });
 
 // A zero-delay turn of the event loop: a message, unlike setTimeout(0), is not held back
@@ -90,10 +88,12 @@ EM_ASYNC_JS(void, dormir_js, (double ms, int despertable), {
     var fin = function() {
       clearTimeout(t);
       if (Module.morvelaDespertar == fin) Module.morvelaDespertar = null;
+      if (Module.morvelaCortar == fin) Module.morvelaCortar = null;
       listo();
     };
     var t = setTimeout(fin, ms);
     if (despertable) Module.morvelaDespertar = fin;
+    Module.morvelaCortar = fin;  // leaving the run cuts any sleep short
   });
 });
 
@@ -166,7 +166,7 @@ void mostrar_estado() {
   static std::string visto;
   if (t == visto) return;
   visto = t;
-  estado_js(t.c_str());
+  estado_js(t.c_str(), espera_actual);
 }
 
 void estado(Espera e, int ms = 0) {
@@ -185,7 +185,7 @@ bool hay_tecla() {
 double retener() {
   const double desde = emscripten_get_now();
   pausa_js(1);
-  while (pausa_pedida && en_marcha) dormir_js(1000, 1);
+  while (pausa_pedida && en_marcha && !abandonada) dormir_js(1000, 1);
   pausa_js(0);
   return emscripten_get_now() - desde;
 }
@@ -202,13 +202,20 @@ void entregar_foto() {
   }
   foto_js(nombre_programa, MORVELA_VERSION, pixeles, rgb, semilla, static_cast<double>(pasos));
 }
+// Set when the page leaves the run: every poll then finds a key and no wait waits, so any
+// program, even in a pause that would take a key for itself, runs to its end at once.
+bool abandonada = false;
+
+EM_JS(void, cortar_js, (), {
+  if (Module.morvelaCortar) Module.morvelaCortar();
+});
 
 // Sleeps until fin_ms at most, waking for a held palette so it shows at its allowed moment.
 void esperar_hasta(double fin_ms, bool despertable) {
   for (;;) {
     if (pausa_pedida) fin_ms += retener();
     const double ahora = emscripten_get_now();
-    if (ahora >= fin_ms || (despertable && hay_tecla())) return;
+    if (ahora >= fin_ms || abandonada || (despertable && hay_tecla())) return;
     double hasta = fin_ms;
     if (parpadeo->pendiente()) hasta = std::min(hasta, parpadeo->libre_desde_ms());
     // Always wakeable, so that a pause holds a wait at once; a key it was not waiting for
@@ -258,7 +265,7 @@ void en_el_sondeo() {
 }  // namespace
 
 int kbhit() {
-  if (hay_tecla()) return 1;
+  if (hay_tecla() || abandonada) return 1;
   // The clock is looked at before this poll counts, so that a picture taken there has the
   // passes of its recipe.
   if (--hasta_mirar == 0) mirar_reloj();
@@ -268,12 +275,12 @@ int kbhit() {
 
 int getch() {
   pintar();
-  if (!hay_tecla()) {
+  if (!hay_tecla() && !abandonada) {
     estado(ESPERA_TECLA);
-    while (!hay_tecla()) esperar_hasta(emscripten_get_now() + 1000, true);
+    while (!hay_tecla() && !abandonada) esperar_hasta(emscripten_get_now() + 1000, true);
     tras_esperar();
   }
-  return cola[leidas++ % CAPACIDAD];
+  return hay_tecla() ? cola[leidas++ % CAPACIDAD] : 0;
 }
 
 void delay(int ms) {
@@ -326,6 +333,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   ajustes = a;
   ritmo_actual = a.ritmo;
   leidas = escritas = 0;  // nothing typed before the start counts
+  abandonada = false;
   pasos = 0;
   sembrado = pausa_pedida = foto_pedida = false;
   hasta_mirar = SONDEOS_POR_MIRADA;
@@ -349,6 +357,12 @@ void tecla(int codigo) {
   }
   if (!en_marcha || escritas - leidas >= CAPACIDAD) return;
   cola[escritas++ % CAPACIDAD] = codigo;
+}
+
+void abandonar() {
+  if (!en_marcha) return;
+  abandonada = true;
+  cortar_js();
 }
 
 void fijar_ritmo(long r) {

@@ -16,6 +16,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& ajustes);
 void tecla(int codigo);
 void fijar_ritmo(long ritmo);
 void rueda(bool arriba);  // doubles or halves the pace
+void abandonar();         // ends the run now, whatever the program waits for
 
 long ritmo();
 std::uint64_t sondeos();  // passes of the current or last run

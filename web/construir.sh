@@ -30,6 +30,7 @@ falta() {
 }
 command -v em++ >/dev/null || falta "no se encuentra em++ (paquete emscripten; véase dependencias/web.txt)"
 command -v g++ >/dev/null || falta "no se encuentra g++ (paquete build-essential)"
+[ -f /usr/include/png.h ] || falta "no se encuentra png.h (paquete libpng-dev)"
 [ -f "$fuente_psf" ] || falta "no se encuentra la fuente de consola $fuente_psf (paquete console-setup-linux)"
 # Debian's emscripten finds its JavaScript parser (node-acorn) only through NODE_PATH.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
@@ -45,6 +46,19 @@ done
 # The font tool runs here, on the host, never under node.
 g++ -std=c++20 -O2 -Wall -Wextra -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
 gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"
+
+# The page's icon is the desktop's: the icon tool grows it on the host from the programs
+# themselves, on the headless backend.
+icono=(
+  "$raiz/empaquetado/icono.cpp" "$raiz/comun/simulado.cpp" "$raiz/comun/imagen.cpp"
+  "$raiz/comun/provisional.cpp" "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp"
+  "$raiz/comun/caminante.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/descriptores.cpp"
+  "$obra/fuente.cpp" "$raiz"/programs/*/*.cpp
+)
+g++ -std=c++20 -O2 -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" -o "$obra/morvela_icono" \
+  "${icono[@]}" -lpng
+mkdir -p "$obra/icono"
+"$obra/morvela_icono" "$obra/icono"
 
 fuentes=(
   "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp" "$raiz/comun/caminante.cpp"
@@ -78,6 +92,8 @@ cp "$web/png.js" "$dist/"
 # The list shows what each program draws: the README's own pictures.
 mkdir -p "$dist/imagenes"
 cp "$raiz"/docs/imagenes/morvela*.png "$dist/imagenes/"
+cp "$obra/icono/morvela-32.png" "$dist/icono-32.png"
+cp "$obra/icono/morvela-256.png" "$dist/icono-256.png"
 echo "construir.sh: edición web lista en $dist" >&2
 
 # In this same process, so the server ends with whoever started it.

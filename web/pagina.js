@@ -8,6 +8,9 @@
   var lienzo = document.getElementById("lienzo");
   var aviso = document.getElementById("aviso");
   var estadoPrograma = document.getElementById("estado-programa");
+  var marco = document.getElementById("marco");
+  var rotulo = document.getElementById("rotulo");
+  var botonCompleta = document.getElementById("completa");
   var botonesRitmo = Array.prototype.slice.call(document.querySelectorAll("#ritmos button"));
   var parametros = new URLSearchParams(location.search);
   var RITMO_1999 = 150000;
@@ -55,18 +58,116 @@
     marcarRitmo();
   }
 
+  // Warnings and errors stand out at the top of the page.
+  function advertir(texto) {
+    aviso.textContent = texto;
+    aviso.classList.toggle("advertencia", texto !== "");
+  }
+
   function estado(e, programa) {
     document.body.dataset.estado = e;
     document.body.dataset.programa = programa || "";
   }
 
-  // The largest whole-number scale that fits; below 1 the picture can only shrink smoothly.
+  // Where the picture goes in w x h screen pixels, as the window fits it: the largest whole
+  // factor that fits, or in less room the largest fraction, by the tighter side.
+  function encajar(w, h) {
+    var k = Math.min(Math.floor(w / 640), Math.floor(h / 480));
+    if (k >= 1) return { ancho: 640 * k, alto: 480 * k, factor: k };
+    var an = w, al = h;
+    if (w * 480 <= h * 640) al = Math.max(1, Math.floor(w * 480 / 640));
+    else an = Math.max(1, Math.floor(h * 640 / 480));
+    return { ancho: Math.max(1, an), alto: al, factor: 0 };
+  }
+
+  // Fitted in the page's pixels, as the window fits in its own: whole factors scale the
+  // 640 x 480 canvas, sharp. A smaller picture with fewer screen pixels than the program's gets
+  // a canvas of one pixel a screen pixel, which pintar() fills by area averaging; on a dense
+  // screen (a phone's) it may still have more, and the browser draws the canvas up, sharp.
   function ajustar() {
-    var alto = window.innerHeight - 120;  // the status, the pace and the note under it
-    var f = Math.min(window.innerWidth / 640, alto / 480);
-    var escala = f >= 1 ? Math.floor(f) : f;
-    lienzo.style.width = 640 * escala + "px";
-    lienzo.style.height = 480 * escala + "px";
+    var dpr = window.devicePixelRatio || 1;
+    var w, h;
+    if (document.fullscreenElement === marco) {
+      w = marco.clientWidth;
+      h = marco.clientHeight;
+    } else {
+      // The room above the canvas and what goes under it: the controls, status and note.
+      var arriba = escena.getBoundingClientRect().top + window.scrollY;
+      var debajo = escena.getBoundingClientRect().height - lienzo.getBoundingClientRect().height;
+      w = document.documentElement.clientWidth;
+      h = window.innerHeight - arriba - debajo;
+    }
+    var e = encajar(Math.max(1, Math.floor(w)), Math.max(1, Math.floor(h)));
+    var an = Math.round(e.ancho * dpr), al = Math.round(e.alto * dpr);
+    var reducida = an < 640;
+    var ancho = reducida ? an : 640, alto = reducida ? al : 480;
+    if (lienzo.width !== ancho || lienzo.height !== alto) {
+      lienzo.width = ancho;
+      lienzo.height = alto;
+      if (cuadroVisto) pintar(cuadroVisto);  // a canvas resized is cleared
+    }
+    lienzo.classList.toggle("nitida", !reducida);
+    lienzo.style.width = (reducida ? an / dpr : e.ancho) + "px";
+    lienzo.style.height = (reducida ? al / dpr : e.alto) + "px";
+  }
+
+  // The last frame, kept to be drawn again at another size.
+  var cuadroVisto = null;
+  var contexto = lienzo.getContext("2d");
+
+  function pintar(rgba) {
+    if (!cuadroVisto) cuadroVisto = new Uint8ClampedArray(640 * 480 * 4);
+    if (rgba !== cuadroVisto) cuadroVisto.set(rgba);
+    if (lienzo.width === 640 && lienzo.height === 480) {
+      contexto.putImageData(new ImageData(cuadroVisto, 640, 480), 0, 0);
+      return;
+    }
+    contexto.putImageData(reducir(cuadroVisto, lienzo.width, lienzo.height), 0, 0);
+  }
+
+  // As the window shrinks its picture: each shown pixel the mean of the picture's pixels it
+  // covers, taken on the palette's 6-bit levels, so a lone walker dims rather than vanishes.
+  var reducido = null, sumas = null, desde = null, hasta = null;
+  function reducir(rgba, an, al) {
+    var ox;
+    if (!reducido || reducido.width !== an || reducido.height !== al) {
+      reducido = new ImageData(an, al);
+      sumas = new Uint32Array(an * 3);
+      desde = new Int32Array(an);
+      hasta = new Int32Array(an);
+      for (ox = 0; ox < an; ox++) {
+        desde[ox] = Math.floor(ox * 640 / an);
+        hasta[ox] = Math.max(desde[ox] + 1, Math.floor((ox + 1) * 640 / an));
+      }
+    }
+    var salida = reducido.data;
+    for (var oy = 0; oy < al; oy++) {
+      var y0 = Math.floor(oy * 480 / al), y1 = Math.max(y0 + 1, Math.floor((oy + 1) * 480 / al));
+      sumas.fill(0);
+      for (var y = y0; y < y1; y++) {
+        for (ox = 0; ox < an; ox++) {
+          var r = 0, g = 0, b = 0;
+          for (var i = 4 * (y * 640 + desde[ox]), fin = 4 * (y * 640 + hasta[ox]); i < fin; i += 4) {
+            r += rgba[i] >> 2;
+            g += rgba[i + 1] >> 2;
+            b += rgba[i + 2] >> 2;
+          }
+          sumas[3 * ox] += r;
+          sumas[3 * ox + 1] += g;
+          sumas[3 * ox + 2] += b;
+        }
+      }
+      for (ox = 0; ox < an; ox++) {
+        var n = (y1 - y0) * (hasta[ox] - desde[ox]);
+        var o = 4 * (oy * an + ox);
+        for (var c = 0; c < 3; c++) {
+          var v = Math.floor((sumas[3 * ox + c] + (n >> 1)) / n);
+          salida[o + c] = v << 2 | v >> 4;
+        }
+        salida[o + 3] = 255;
+      }
+    }
+    return reducido;
   }
 
   var MODIFICADORES = ["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock",
@@ -77,7 +178,6 @@
   function codigo(e) {
     if (e.key.length === 1) {
       var c = e.key.charCodeAt(0);
-      if (e.ctrlKey && /[a-z]/i.test(e.key)) return c & 31;
       return c < 256 ? c : 0;
     }
     return CODIGOS[e.key] || 0;
@@ -97,13 +197,75 @@
 
   document.addEventListener("keydown", function (e) {
     if (!modulo || document.body.dataset.estado !== "ejecutando") return;
-    if (e.repeat || MODIFICADORES.indexOf(e.key) >= 0) return;
+    if (e.repeat || MODIFICADORES.indexOf(e.key) >= 0 || atajo(e)) return;
     if (teclaDeLaPagina(e)) return;
-    // Browser shortcuts keep working; the key still counts.
-    if (!e.ctrlKey && !e.metaKey && !e.altKey && !/^F\d+$/.test(e.key)) e.preventDefault();
-    modulo._morvela_tecla(codigo(e));
-    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+    e.preventDefault();
+    darTecla(codigo(e));
   });
+
+  // The browser's own keys (zoom, full screen, reload...) stay its own and end no run. AltGr,
+  // which some systems report as Ctrl+Alt, types characters and counts.
+  function atajo(e) {
+    if (/^F([1-9]|1[0-2])$/.test(e.key)) return true;
+    if (e.getModifierState && e.getModifierState("AltGraph")) return false;
+    return e.ctrlKey || e.altKey || e.metaKey;
+  }
+
+  function darTecla(c) {
+    modulo._morvela_tecla(c);
+    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+  }
+
+  // A tap or click on the picture is a key, the only one a phone has: Enter, which every
+  // program takes as any other.
+  marco.addEventListener("pointerdown", function (e) {
+    if (!modulo || document.body.dataset.estado !== "ejecutando" || e.button !== 0) return;
+    e.preventDefault();
+    lienzo.focus();
+    darTecla(13);
+  });
+  // A tap would also click whatever the list puts under the finger once the run ends.
+  marco.addEventListener("touchstart", function (e) {
+    if (e.cancelable) e.preventDefault();
+  }, { passive: false });
+
+  document.getElementById("volver").addEventListener("click", function () {
+    if (modulo && document.body.dataset.estado === "ejecutando") modulo._morvela_abandonar();
+  });
+
+  // Only the picture goes full screen; the browser's Esc, or the run's end, leaves it.
+  if (!document.fullscreenEnabled) botonCompleta.hidden = true;
+  botonCompleta.addEventListener("click", function () {
+    lienzo.focus();
+    marco.requestFullscreen().catch(function () {});
+  });
+  document.addEventListener("fullscreenchange", function () {
+    ajustar();
+    if (document.fullscreenElement === marco) mostrarRotulo(esperando);
+  });
+
+  // The status over the picture in full screen: shown for as long as the program waits, and
+  // for a moment after any other change (the pace); the style sheet shows it only there.
+  var esperando = false;
+  var ocultar = 0;
+  function mostrarRotulo(fijo) {
+    clearTimeout(ocultar);
+    rotulo.classList.add("visible");
+    if (!fijo) ocultar = setTimeout(function () { rotulo.classList.remove("visible"); }, 2000);
+  }
+
+  function cambioDeEstado(texto, espera) {
+    textoEstado = texto;
+    pintarEstado();
+    var acaba = esperando && !espera;
+    esperando = !!espera;
+    if (acaba) {
+      clearTimeout(ocultar);
+      rotulo.classList.remove("visible");
+    } else {
+      mostrarRotulo(esperando);
+    }
+  }
 
   function ejecutar(programa, boton) {
     if (document.body.dataset.estado !== "lista") return;
@@ -117,14 +279,14 @@
     ultimo = boton;
     lista.hidden = true;
     escena.hidden = false;
-    ajustar();
     lienzo.focus();
     estado("ejecutando", programa);
+    ajustar();  // once the page's header has gone
     estadoPrograma.textContent = "";
     modulo.ccall("morvela_ejecutar", "number", ["string", "number", "number"],
       [programa, reloj, ritmo], { async: true }).then(terminado, function (err) {
         estado("error", programa);
-        aviso.textContent = "El programa se detuvo por un error: " + err;
+        advertir("El programa se detuvo por un error: " + err);
       });
   }
 
@@ -132,10 +294,14 @@
     recetaTerminada();
     // Later, so the key that ended the program cannot also press the button it leaves focused.
     setTimeout(function () {
-      escena.hidden = true;
-      lista.hidden = false;
-      estado("lista");
-      if (ultimo) ultimo.focus();
+      // Out of full screen first: leaving it would take the focus given before.
+      var fuera = document.fullscreenElement ? document.exitFullscreen() : Promise.resolve();
+      fuera.catch(function () {}).then(function () {
+        escena.hidden = true;
+        lista.hidden = false;
+        estado("lista");
+        if (ultimo) ultimo.focus();
+      });
     }, 0);
   }
 
@@ -157,7 +323,9 @@
 
   // The status line from the module, and the pause the page holds it in.
   function pintarEstado() {
-    estadoPrograma.textContent = textoEstado + (enPausa ? " — en pausa" : "");
+    var t = textoEstado + (enPausa ? " — en pausa" : "");
+    estadoPrograma.textContent = t;
+    rotulo.textContent = t;
   }
 
   // The picture as PrtSc saves it in the window: named by its recipe, from a poll of the
@@ -250,27 +418,27 @@
 
   if (typeof crearMorvela !== "function") {
     estado("error");
-    aviso.textContent = "No se pudo cargar morvela.js.";
+    advertir("No se pudo cargar morvela.js.");
     return;
   }
   crearMorvela({ canvas: lienzo }).then(function (m) {
     modulo = m;
     window.morvelaModulo = m;  // for the browser tests and benchmarks
-    m.morvelaEstado = function (texto) {
-      textoEstado = texto;
-      pintarEstado();
-    };
+    m.morvelaEstado = cambioDeEstado;
+    m.morvelaPintar = pintar;
     m.morvelaPausa = function (retenido) {
       enPausa = retenido;
       pintarEstado();
+      if (enPausa) mostrarRotulo(true);
+      else if (!esperando) mostrarRotulo(false);
     };
     m.morvelaFoto = guardarFoto;
-    aviso.textContent = leerParametros();
+    advertir(leerParametros());
     marcarRitmo();
     estado("lista");
     abrirDeLaDireccion();
   }, function (err) {
     estado("error");
-    aviso.textContent = "No se pudo cargar el módulo WebAssembly: " + err;
+    advertir("No se pudo cargar el módulo WebAssembly: " + err);
   });
 })();

@@ -29,6 +29,10 @@ EMSCRIPTEN_KEEPALIVE void morvela_tecla(int codigo) {
   mv::web::tecla(codigo);
 }
 
+EMSCRIPTEN_KEEPALIVE void morvela_abandonar() {
+  mv::web::abandonar();
+}
+
 EMSCRIPTEN_KEEPALIVE void morvela_ritmo(double ritmo) {
   mv::web::fijar_ritmo(static_cast<long>(ritmo));
 }

@@ -18,6 +18,7 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -160,6 +161,9 @@ TECLAS = {
     "Space": Keys.SPACE,
     "ArrowDown": Keys.ARROW_DOWN,
     "F2": Keys.F2,
+    "F11": Keys.F11,
+    "F12": Keys.F12,
+    "Tab": Keys.TAB,
     "Shift": Keys.SHIFT,
     "Control": Keys.CONTROL,
     "Alt": Keys.ALT,
@@ -226,6 +230,27 @@ class Pagina:
         condicion = expected_conditions.element_to_be_clickable((By.CSS_SELECTOR, selector))
         WebDriverWait(self.driver, segundos).until(condicion).click()
 
+    def centro(self, selector):
+        return self.js("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];""", selector)
+
+    def tocar(self, selector, donde=None):
+        """A finger's tap in the middle of the element, or at donde (x, y in the viewport), as
+        a phone's screen sends it: down for a fifth of a second, as a person's is."""
+        x, y = donde or self.centro(selector)
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        time.sleep(0.2)
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+
+    def clic_en(self, selector, donde=None):
+        """A left click of the mouse in the middle of the element, or at donde (x, y)."""
+        x, y = donde or self.centro(selector)
+        accion = ActionBuilder(self.driver)
+        accion.pointer_action.move_to_location(int(x), int(y)).click()
+        accion.perform()
+
     def _cdp_tecla(self, tipo, key, code, vk, texto=None, repetida=False):
         evento = {"type": tipo, "key": key, "code": code, "windowsVirtualKeyCode": vk,
                   "nativeVirtualKeyCode": vk, "autoRepeat": repetida}
@@ -241,6 +266,16 @@ class Pagina:
             return
         tecla = _tecla(nombre)
         ActionChains(self.driver).key_down(tecla).key_up(tecla).perform()
+
+    def pulsar_a_la_vez(self, nombres):
+        """A combination: ("Control", "=") holds Control, presses = and lets both go."""
+        teclas = [_tecla(n) for n in nombres]
+        cadena = ActionChains(self.driver)
+        for t in teclas:
+            cadena.key_down(t)
+        for t in reversed(teclas):
+            cadena.key_up(t)
+        cadena.perform()
 
     def bajar(self, nombre):
         ActionChains(self.driver).key_down(_tecla(nombre)).perform()

@@ -17,6 +17,40 @@ def test_la_pagina_en_espanol_ofrece_los_siete_programas_con_una_linea_cada_uno(
     assert pagina.errores() == [], "errores en la página"
 
 
+def test_el_icono_de_la_pagina_es_el_tronco_del_programa_en_su_pantalla_negra(pagina):
+    pagina.abrir()
+    iconos = pagina.js("""return Promise.all([...document.querySelectorAll("link[rel=icon]")]
+      .map(async (l) => {
+        const img = new Image();
+        img.src = l.href;
+        await img.decode();
+        const w = img.naturalWidth, h = img.naturalHeight;
+        const c = document.createElement("canvas");
+        c.width = w;
+        c.height = h;
+        const x = c.getContext("2d");
+        x.drawImage(img, 0, 0);
+        const d = x.getImageData(0, 0, w, h).data;
+        let opacos = 0, negros = 0, colores = 0;
+        for (let i = 0; i < d.length; i += 4) {
+          if (d[i + 3] < 255) continue;
+          opacos++;
+          if (Math.max(d[i], d[i + 1], d[i + 2]) < 16) negros++;
+          else if (Math.max(d[i], d[i + 1], d[i + 2]) - Math.min(d[i], d[i + 1], d[i + 2]) > 64)
+            colores++;
+        }
+        return { tamano: l.sizes.value, visto: `${w}x${h}`, opacos: opacos / (w * h),
+                 negros: negros / (w * h), colores: colores / (w * h) };
+      }));""")
+    assert [i["tamano"] for i in iconos] == ["32x32", "256x256"], f"iconos: {iconos}"
+    for i in iconos:
+        assert i["visto"] == i["tamano"], f"el icono de {i['tamano']} mide {i['visto']}"
+        # A tile with rounded corners: the screen's black, and the trunk in colour on it.
+        assert 0.85 < i["opacos"] < 1, f"el icono no es una ficha de esquinas redondas: {i}"
+        assert i["negros"] > 0.3 and i["colores"] > 0.05, f"el icono no muestra el tronco: {i}"
+    assert pagina.errores() == [], "errores en la página"
+
+
 def test_las_teclas_modificadoras_solas_y_la_repeticion_automatica_no_cuentan_como_tecla(pagina):
     pagina.abrir(f"?reloj={RELOJ}")
     pagina.portada("morvela3")

@@ -56,6 +56,16 @@ def test_el_ritmo_en_la_direccion_los_botones_junto_al_lienzo_la_rueda_y_la_line
     aviso = pagina.js("return document.getElementById('aviso').textContent")
     assert "ritmo=999" in aviso and "de 1000 a 1000000000" in aviso, \
         "aviso de un ?ritmo= no válido"
+    # At the top of the page, and standing out from it.
+    donde = pagina.js("""const a = document.getElementById("aviso");
+        const r = a.getBoundingClientRect();
+        return { arriba: r.top >= 0 && r.bottom <= document.querySelector("header")
+                   .getBoundingClientRect().top,
+                 fondo: getComputedStyle(a).backgroundColor,
+                 pagina: getComputedStyle(document.body).backgroundColor };""")
+    assert donde["arriba"], "el aviso no está arriba de todo"
+    assert donde["fondo"] not in (donde["pagina"], "rgba(0, 0, 0, 0)"), \
+        "el aviso no se distingue como advertencia"
     pagina.portada("morvela0")
     assert pagina.estado_programa().startswith("morvela0 — 150 000 pasos/s"), \
         "estado con un ?ritmo= no válido"
