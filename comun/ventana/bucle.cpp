@@ -148,8 +148,10 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
           // full screen; keys keep their meaning.
           const long r = ritmo.load(std::memory_order_relaxed);
           const bool arriba = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) != (e.wheel.y > 0);
-          ritmo.store(arriba ? ritmo_doble(r) : ritmo_mitad(r, medidor.ritmo()),
+          ritmo.store(arriba ? ritmo_arriba(r) : ritmo_abajo(r, medidor.ritmo()),
                       std::memory_order_relaxed);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_MIDDLE) {
+          ritmo.store(RITMO_1999, std::memory_order_relaxed);  // the way back to the default
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
                    e.button.clicks % 2 == 0) {  // each double click, even one right after another
           const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -43,28 +43,42 @@ TEST(Compas, MiraElRelojUnaVezPorMilisegundo) {
   EXPECT_GT(mv::Compas::tramo(mv::RITMO_LIBRE), 100000);  // flat out only notices changes
 }
 
-TEST(Ritmo, LaRuedaDoblaYParteHastaLosLimites) {
+TEST(Ritmo, LaRuedaSubeYBajaPorLaEscalera) {
+  const long MAX = mv::RITMO_LIBRE;
   struct Caso {
     long ritmo;
-    bool arriba;
-    double medido;
-    long despues;
+    double medido;  // what the loop really made, for a step down from flat out
+    long arriba, abajo;
   };
   const Caso casos[] = {
-      {150000, true, 0, 300000},
-      {150000, false, 0, 75000},
-      {1000, false, 0, 1000},
-      {1500, false, 0, 1000},
-      {500000000, true, 0, 1000000000},
-      {600000000, true, 0, mv::RITMO_LIBRE},
-      {mv::RITMO_LIBRE, true, 7e7, mv::RITMO_LIBRE},
-      {mv::RITMO_LIBRE, false, 7e7, 35000000},  // half of what the loop really made
-      {mv::RITMO_LIBRE, false, 5e9, mv::RITMO_MAXIMO},
+      {1000, 0, 2000, 1000},  // the floor holds
+      {2000, 0, 5000, 1000},
+      {50000, 0, 150000, 20000},
+      {150000, 0, 300000, 50000},
+      {300000, 0, 1500000, 150000},
+      {150000000, 0, MAX, 15000000},
+      {1500, 0, 2000, 1000},  // off the ladder: the next step either way
+      {123456, 0, 150000, 50000},
+      {999999999, 0, MAX, 150000000},
+      {mv::RITMO_MAXIMO, 0, MAX, 150000000},
+      {MAX, 3.6e7, MAX, 15000000},  // below what flat out really made
+      {MAX, 1.5e6, MAX, 300000},
+      {MAX, 5e9, MAX, 150000000},
+      {MAX, 500, MAX, 1000},
   };
   for (const Caso& k : casos) {
-    const long r = k.arriba ? mv::ritmo_doble(k.ritmo) : mv::ritmo_mitad(k.ritmo, k.medido);
-    EXPECT_EQ(r, k.despues) << k.ritmo << (k.arriba ? " arriba" : " abajo");
+    EXPECT_EQ(mv::ritmo_arriba(k.ritmo), k.arriba) << k.ritmo << " arriba";
+    EXPECT_EQ(mv::ritmo_abajo(k.ritmo, k.medido), k.abajo) << k.ritmo << " abajo";
   }
+  // Up from the floor and back down from flat out, 150 000 is met both ways.
+  long r = mv::RITMO_MINIMO;
+  bool visto = false;
+  for (int i = 0; i < 20 && r != MAX; ++i) visto |= (r = mv::ritmo_arriba(r)) == mv::RITMO_1999;
+  EXPECT_TRUE(visto);
+  visto = false;
+  for (int i = 0; i < 20 && r != mv::RITMO_MINIMO; ++i)
+    visto |= (r = mv::ritmo_abajo(r, 7e7)) == mv::RITMO_1999;
+  EXPECT_TRUE(visto);
 }
 
 TEST(Ritmo, ComoLoLeeUnaPersona) {
@@ -80,9 +94,9 @@ TEST(Ritmo, LineaDeEstado) {
   EXPECT_EQ(mv::texto_estado("morvela41", mv::RITMO_LIBRE, mv::ESPERA_TECLA, 0),
             "morvela41 — máximo — pausa: oprime una tecla");
   EXPECT_EQ(mv::texto_estado("morvela4", 1000, mv::ESPERA_TIEMPO, 5000),
-            "morvela4 — 1 000 pasos/s — espera de 5 s");
+            "morvela4 — 1 000 pasos/s — espera de 5 s — la tecla cuenta al terminar");
   EXPECT_EQ(mv::texto_estado("morvela5", 1000, mv::ESPERA_TIEMPO, 1000),
-            "morvela5 — 1 000 pasos/s — espera de 1 s");
+            "morvela5 — 1 000 pasos/s — espera de 1 s — la tecla cuenta al terminar");
 }
 
 mv::Paleta una_paleta(int semilla) {
@@ -171,6 +185,11 @@ TEST(Opciones, LineaDeOrdenes) {
        ""},
       {{"--help", "--ritmo=0"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
       {{"-V"}, nullptr, Orden::VERSION, R, false, 0, false, {}, ""},
+      // Help and version win over anything, a bad value before them included.
+      {{"--ritmo", "5", "--help"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
+      {{"--ritmo", "-h"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
+      {{"--reloj=x", "x", "--version"}, nullptr, Orden::VERSION, R, false, 0, false, {}, ""},
+      {{"-V", "--help"}, " 5", Orden::VERSION, R, false, 0, false, {}, ""},
       {{"--ritmo", "999"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "--ritmo debe"},
       {{"--ritmo=-1000"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "«-1000»"},
       {{"--ritmo=1e6"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "de 1000 a 1000000000"},
@@ -209,6 +228,10 @@ TEST(Opciones, LineaDeOrdenes) {
     if (k.orden == Orden::INVALIDA) {
       EXPECT_NE(l.error.find(k.error), std::string::npos) << que << ": " << l.error;
       EXPECT_EQ(l.error.find('\n'), std::string::npos) << que;
+      const std::string pista = " (pruebe --help)";  // as for an unknown argument
+      EXPECT_TRUE(l.error.size() > pista.size() &&
+                  l.error.compare(l.error.size() - pista.size(), pista.size(), pista) == 0)
+          << que << ": " << l.error;
       continue;
     }
     if (k.orden != Orden::EJECUTAR) continue;
