@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ajustes.h"
+#include "aviso.h"
 #include "parpadeo.h"
 
 namespace {
@@ -144,6 +148,57 @@ TEST(Parpadeo, UnCambioSueltoSeVeEnSeguida) {
   EXPECT_EQ(p.mostrar(una_paleta(1), 30), una_paleta(1));
   EXPECT_FALSE(p.pendiente());
   EXPECT_EQ(p.mostrar(una_paleta(2), 10 + mv::Parpadeo::INTERVALO_MS), una_paleta(2));
+}
+
+TEST(Aviso, SeVeTrasUnCambioYMientrasEsperaYSoloSeDesvanece) {
+  // The status over time, looked at each frame: (from ms, text, waiting, full screen).
+  struct Tramo {
+    double desde;
+    const char* texto;
+    bool espera, completa;
+  };
+  const Tramo tramos[] = {
+      {0, "a", false, true},      // entering the full screen shows the status
+      {3000, "b", false, true},   // a change of pace
+      {6000, "c", true, true},    // a wait, four seconds
+      {10000, "d", false, true},  // the wait is over: that too is a change
+      {13000, "e", true, false},  // in a window the title says it all
+  };
+  // When the notice must be fully shown, and when it must be gone.
+  const double lleno[] = {400, 1950, 3400, 4950, 6400, 9900, 10400, 11950};
+  const double nada[] = {2700, 2990, 5700, 5970, 12700, 12990, 13000, 14000};
+  mv::Aviso a;
+  double antes = 0, proximo = 0;
+  std::size_t t = 0;
+  std::vector<std::pair<double, double>> visto;
+  for (double ms = 0; ms <= 14000; ms += 16) {
+    const std::size_t antes_t = t;
+    while (t + 1 < std::size(tramos) && tramos[t + 1].desde <= ms) ++t;
+    a.mirar(tramos[t].texto, tramos[t].espera, tramos[t].completa, ms);
+    const double o = a.opacidad();
+    // Never a flash: from nothing to full takes many frames, each a small step.
+    if (tramos[t].completa) {
+      EXPECT_LE(std::abs(o - antes), 0.1) << ms;
+    }
+    // Anything that will change by itself is woken for in time.
+    if (o != antes && t == antes_t) {
+      EXPECT_LE(proximo, ms) << "sin despertar a " << ms;
+    }
+    const int p = a.proximo_ms(ms);
+    proximo = p < 0 ? 1e9 : ms + p;
+    if (o > 0) {
+      EXPECT_EQ(a.texto(), tramos[t].texto) << ms;
+    }
+    visto.emplace_back(ms, o);
+    antes = o;
+  }
+  auto en = [&](double ms) {
+    for (const auto& [m, o] : visto)
+      if (m >= ms) return o;
+    return -1.0;
+  };
+  for (double ms : lleno) EXPECT_EQ(en(ms), 1) << "lleno a " << ms;
+  for (double ms : nada) EXPECT_EQ(en(ms), 0) << "nada a " << ms;
 }
 
 struct Linea {

@@ -510,6 +510,35 @@ case "$caso" in
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras la pausa"
     grep -q "radio= " "$tmp/salida" || falla "la salida estándar no recoge el texto del radio"
     ;;
+  aviso)
+    # In the full screen the status goes over the shown picture, never into the program's
+    # screen: through the pause the window shows the picture morvelafoto makes of the same
+    # moment except in the notice's corner; in a window, with a title, exactly that picture.
+    ref="$tmp/ref"
+    mkdir -p "$ref"
+    "$MORVELAFOTO" morvela41 --reloj "$(reloj pronto)" --pasos 1000000 --sin-imagen \
+      --reinicios "$ref" >/dev/null || falla "morvelafoto no hizo la imagen de referencia"
+    pausa="$ref/morvela41-$(reloj pronto)-001.png"
+    [ -f "$pausa" ] || falla "morvelafoto no llegó a la pausa"
+    con_gestor
+    for modo in completa ventana; do
+      opcion=()
+      [ "$modo" = ventana ] || opcion=(--pantalla-completa)
+      hasta_el_paseo pronto "${opcion[@]}"
+      esperar 9 "la pausa ($modo)" titulo_es "morvela41 — máximo — pausa: oprime una tecla"
+      sleep 0.5  # the notice fades in
+      foto pausa
+      # The notice's corner: the picture's bottom-left, one line of text high.
+      read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 440 640 40)
+      [ "$fuera" -eq 0 ] || falla "$modo: la ventana difiere de la imagen del programa en $fuera puntos fuera del aviso"
+      if [ "$modo" = completa ]; then
+        [ "$dentro" -ge 100 ] || falla "a pantalla completa la pausa no muestra el aviso ($dentro puntos)"
+      else
+        [ "$dentro" -eq 0 ] || falla "en una ventana con título apareció un aviso ($dentro puntos)"
+      fi
+      acabar
+    done
+    ;;
   paleta)
     # A palette change recolours what is already drawn, everywhere at once, without redrawing.
     # A hundred times the 1999 pace: palette changes come many times a second and the walk
