@@ -75,7 +75,7 @@ class Compas {
   std::uint64_t base_pasos_ = 0;
 };
 
-// The passes per second the loop really makes, over the last half second or so, for halving
+// The passes per second the loop really makes, over the last half second or so, for stepping
 // the pace from flat out.
 class Medidor {
  public:
