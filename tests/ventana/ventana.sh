@@ -539,6 +539,20 @@ case "$caso" in
       acabar
     done
     ;;
+  aviso_rueda)
+    # In the full screen a wheel step shows the new pace for a while, then the notice goes.
+    # The walk grows from the centre, so the notice's corner is background but for it.
+    con_gestor
+    hasta_el_paseo "" --pantalla-completa
+    aviso_visto() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 440 640 40)" -ge 50 ]; }
+    sin_aviso() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 440 640 40)" -eq 0 ]; }
+    esperar 5 "se va el aviso de la portada" sin_aviso
+    xdotool mousemove --window "$id" 320 240 click 4 || falla "xdotool no pudo mover la rueda"
+    esperar 2 "el aviso dice el nuevo ritmo" aviso_visto
+    desde=$SECONDS
+    esperar 5 "el aviso se va solo" sin_aviso
+    [ $((SECONDS - desde)) -ge 1 ] || falla "el aviso se fue antes de un segundo"
+    ;;
   paleta)
     # A palette change recolours what is already drawn, everywhere at once, without redrawing.
     # A hundred times the 1999 pace: palette changes come many times a second and the walk
