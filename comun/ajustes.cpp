@@ -63,12 +63,21 @@ std::string texto_estado(const std::string& nombre, long ritmo, Espera e, int ms
   if (e == ESPERA_TECLA)
     t += " — pausa: oprime una tecla";
   else if (e == ESPERA_TIEMPO)
-    t += " — espera de " + std::to_string((ms + 500) / 1000) + " s";
+    // A key typed now is kept for after the wait; said, so nobody presses twice.
+    t += " — espera de " + std::to_string((ms + 500) / 1000) + " s — la tecla cuenta al terminar";
   return t;
 }
 
 Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj) {
   Lectura l;
+  // Asking for help is never an error, whatever else the line holds.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "-h" || a == "--help" || a == "-V" || a == "--version") {
+      l.orden = a == "-h" || a == "--help" ? Orden::AYUDA : Orden::VERSION;
+      return l;
+    }
+  }
   bool reloj_dado = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -88,14 +97,6 @@ Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_rel
       return true;
     };
     std::string_view v;
-    if (a == "-h" || a == "--help") {
-      l.orden = Orden::AYUDA;
-      return l;
-    }
-    if (a == "-V" || a == "--version") {
-      l.orden = Orden::VERSION;
-      return l;
-    }
     if (a == "--pantalla-completa") {
       l.ajustes.pantalla_completa = true;
     } else if (valor("--ritmo", v)) {
@@ -110,13 +111,14 @@ Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_rel
     }
     if (!l.error.empty()) {
       l.orden = Orden::INVALIDA;
+      l.error += PRUEBE_AYUDA;
       return l;
     }
   }
   if (!reloj_dado && entorno_reloj && *entorno_reloj) {
     if (!leer_reloj(entorno_reloj, l.ajustes.reloj)) {
       l.orden = Orden::INVALIDA;
-      l.error = "MORVELA_RELOJ " + ERROR_RELOJ + ": " + citar(entorno_reloj);
+      l.error = "MORVELA_RELOJ " + ERROR_RELOJ + ": " + citar(entorno_reloj) + PRUEBE_AYUDA;
       return l;
     }
     l.ajustes.reloj_fijo = true;
@@ -147,9 +149,16 @@ std::string ayuda(const char* nombre) {
          "  -V, --version        muestra la versión y termina\n"
          "Cualquier otro argumento se ignora, con un aviso.\n"
          "\n"
-         "Teclado: cualquier tecla quita la portada y cualquier tecla termina la simulación.\n"
-         "Ratón: la rueda dobla o reduce a la mitad el ritmo; el doble clic pone o quita la\n"
-         "pantalla completa. El título de la ventana dice el ritmo y si el programa espera.\n"
+         "Teclado: cualquier tecla quita la portada y cualquier tecla termina la simulación;\n"
+         "solas no cuentan Mayúsculas, Control, Alt, Alt Gr, Super ni las de bloqueo. Una\n"
+         "tecla oprimida en una espera cuenta cuando la espera acaba.\n"
+         "Ratón: la rueda sube o baja el ritmo por pasos redondos (1000, 2000, 5000, 10000,\n"
+         "20000, 50000, 150000, 300000, 1500000, 15000000, 150000000, max); el botón del\n"
+         "medio vuelve a " +
+         std::to_string(RITMO_1999) +
+         "; el doble clic pone o quita la pantalla completa.\n"
+         "El título de la ventana (a pantalla completa, un aviso sobre la imagen) dice el\n"
+         "ritmo y si el programa espera.\n"
          "\n"
          "Parpadeo: lo que se ve de la paleta cambia a lo sumo 3 veces por segundo, a\n"
          "cualquier ritmo, para no dar destellos a las personas fotosensibles; los cambios\n"

@@ -26,12 +26,15 @@ struct Lectura {
   Orden orden = Orden::EJECUTAR;
   Ajustes ajustes;
   std::vector<std::string> ignorados;  // for one warning line
-  std::string error;                   // one line without the program's name, for INVALIDA
+  std::string error;  // one line without the program's name, for INVALIDA, ending in PRUEBE_AYUDA
 };
+
+// How every complaint about the command line ends, a bad value or an unknown argument alike.
+constexpr const char* PRUEBE_AYUDA = " (pruebe --help)";
 
 // The command line and then MORVELA_RELOJ (entorno_reloj, null when unset), which means
 // the same as --reloj; the command line wins. The old programs ignored their arguments, so
-// anything else is ignored too, and only named.
+// anything else is ignored too, and only named. --help and --version win over anything else.
 Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj);
 
 // "max" (or "máximo") for flat out, or whole passes per second in range; nothing else.

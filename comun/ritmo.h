@@ -13,17 +13,24 @@ constexpr long RITMO_MINIMO = 1000;
 constexpr long RITMO_MAXIMO = 1000000000;
 constexpr long RITMO_LIBRE = 0;  // flat out
 
-// The wheel's steps: double or halve, from the slowest pace up to flat out. Doubling past
-// the largest pace goes flat out; halving from flat out starts from what the loop really did.
-inline long ritmo_doble(long r) {
+// The wheel's steps: round paces a person can read, 150 000 among them, so the default is
+// always a step or two away. A pace off the ladder (--ritmo 123456) goes to the next step in
+// the wheel's direction; down from flat out goes to the step below what the loop really made.
+constexpr long ESCALERA[] = {1000,   2000,   5000,    10000,    20000,     50000,
+                             150000, 300000, 1500000, 15000000, 150000000, RITMO_LIBRE};
+
+inline long ritmo_arriba(long r) {
   if (r == RITMO_LIBRE) return RITMO_LIBRE;
-  return r > RITMO_MAXIMO / 2 ? RITMO_LIBRE : r * 2;
+  for (long e : ESCALERA)
+    if (e == RITMO_LIBRE || e > r) return e;
+  return RITMO_LIBRE;
 }
-inline long ritmo_mitad(long r, double medido) {
+inline long ritmo_abajo(long r, double medido) {
   const double base = r == RITMO_LIBRE ? medido : static_cast<double>(r);
-  const long m = static_cast<long>(base / 2);
-  if (m > RITMO_MAXIMO) return RITMO_MAXIMO;
-  return m < RITMO_MINIMO ? RITMO_MINIMO : m;
+  long abajo = ESCALERA[0];
+  for (long e : ESCALERA)
+    if (e != RITMO_LIBRE && static_cast<double>(e) < base) abajo = e;
+  return abajo;
 }
 
 // When each pass is due. Times are milliseconds on a monotonic clock. The count restarts
@@ -68,7 +75,7 @@ class Compas {
   std::uint64_t base_pasos_ = 0;
 };
 
-// The passes per second the loop really makes, over the last half second or so, for halving
+// The passes per second the loop really makes, over the last half second or so, for stepping
 // the pace from flat out.
 class Medidor {
  public:

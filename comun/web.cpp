@@ -372,7 +372,7 @@ void fijar_ritmo(long r) {
 }
 
 void rueda(bool arriba) {
-  fijar_ritmo(arriba ? ritmo_doble(ritmo_actual) : ritmo_mitad(ritmo_actual, medidor.ritmo()));
+  fijar_ritmo(arriba ? ritmo_arriba(ritmo_actual) : ritmo_abajo(ritmo_actual, medidor.ritmo()));
 }
 
 long ritmo() {

@@ -15,7 +15,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& ajustes);
 // What the page hands over while a program runs.
 void tecla(int codigo);
 void fijar_ritmo(long ritmo);
-void rueda(bool arriba);  // doubles or halves the pace
+void rueda(bool arriba);  // the next round pace up or down (ritmo.h)
 void abandonar();         // ends the run now, whatever the program waits for
 
 long ritmo();

@@ -312,7 +312,7 @@
     lienzo.focus();  // keys go on reaching the program, never the button
   });
 
-  // The mouse, which the programs never read, doubles or halves the pace.
+  // The mouse, which the programs never read, moves the pace along its round steps.
   lienzo.addEventListener("wheel", function (e) {
     if (document.body.dataset.estado !== "ejecutando" || e.deltaY === 0) return;
     e.preventDefault();

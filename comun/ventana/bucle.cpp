@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "aviso.h"
 #include "compartido.h"
 #include "descriptores.h"
 #include "grafico.h"
@@ -104,7 +105,8 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   Uint32 banderas = SDL_WINDOW_RESIZABLE;
   if (ajustes.pantalla_completa) banderas |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* w = SDL_CreateWindow(nombre, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   ANCHO * escala, ALTO * escala, banderas);
+                                   opciones.ancho > 0 ? opciones.ancho : ANCHO * escala,
+                                   opciones.alto > 0 ? opciones.alto : ALTO * escala, banderas);
   if (!w) {
     explicar_fallo("no se pudo abrir la ventana");
     SDL_Quit();
@@ -120,6 +122,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     Titulo titulo(w, nombre);
     titulo.poner();
     Medidor medidor;
+    Aviso aviso;
 
     const auto inicio = reloj::now();
     auto ultima_inyeccion = inicio;
@@ -148,8 +151,10 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
           // full screen; keys keep their meaning.
           const long r = ritmo.load(std::memory_order_relaxed);
           const bool arriba = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) != (e.wheel.y > 0);
-          ritmo.store(arriba ? ritmo_doble(r) : ritmo_mitad(r, medidor.ritmo()),
+          ritmo.store(arriba ? ritmo_arriba(r) : ritmo_abajo(r, medidor.ritmo()),
                       std::memory_order_relaxed);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_MIDDLE) {
+          ritmo.store(RITMO_1999, std::memory_order_relaxed);  // the way back to the default
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
                    e.button.clicks % 2 == 0) {  // each double click, even one right after another
           const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -169,10 +174,18 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       titulo.poner();
       medidor.mirar(ms_desde_arranque(), pasos_vistos.load(std::memory_order_relaxed));
 
-      // A new frame, the window or a held palette; nothing while the picture stands still.
-      presentador.presentar(cuadro_actual(), ventana_cambiada);
+      // In the full screen the title bar is gone: the status goes over the picture.
+      const int espera = estado_programa.load(std::memory_order_relaxed);
+      aviso.mirar(
+          texto_estado(nombre, ritmo.load(std::memory_order_relaxed), static_cast<Espera>(espera),
+                       espera_programa_ms.load(std::memory_order_relaxed)),
+          espera != SIMULA, SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+          ms_desde_arranque());
+
+      // A new frame, the window, a held palette or the notice; nothing while all stands still.
+      presentador.presentar(cuadro_actual(), ventana_cambiada, aviso.texto(), aviso.opacidad());
       ventana_cambiada = false;
-      int ms = -1;
+      int ms = aviso.proximo_ms(ms_desde_arranque());
       if (presentador.paleta_pendiente()) {
         const int p = static_cast<int>(
             std::max(0.0, presentador.paleta_libre_desde_ms() - ms_desde_arranque()) + 1);

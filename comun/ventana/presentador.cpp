@@ -6,6 +6,10 @@
 #include "compartido.h"
 #include "grafico.h"
 
+namespace mv {
+extern const std::uint8_t fuente8x16[256][16];
+}
+
 namespace mv::ventana {
 
 namespace {
@@ -41,7 +45,8 @@ Presentador::~Presentador() {
   SDL_FreeSurface(copia_);
 }
 
-void Presentador::presentar(const Cuadro& c, bool forzar) {
+void Presentador::presentar(const Cuadro& c, bool forzar, const std::string& aviso,
+                            double opacidad) {
   const Paleta& rgb = parpadeo_.mostrar(c.paleta, ms_desde_arranque());
   // A window too large for a framebuffer (an X server wraps a request for 100000 to 34464) is
   // asked back to what fits, and nothing is drawn until it is.
@@ -57,12 +62,8 @@ void Presentador::presentar(const Cuadro& c, bool forzar) {
   SDL_Surface* s = SDL_GetWindowSurface(ventana_);
   if (!s) return;
   const bool otra_ventana = s != superficie_ || s->w != ancho_ || s->h != alto_;
-  if (!forzar && !otra_ventana && rgb == mostrada_ && c.numero == numero_) return;
-  superficie_ = s;
-  ancho_ = s->w;
-  alto_ = s->h;
-  mostrada_ = rgb;
-  numero_ = c.numero;
+  const bool otro_aviso = opacidad != opacidad_ || (opacidad > 0 && aviso != aviso_);
+  if (!forzar && !otra_ventana && rgb == mostrada_ && c.numero == numero_ && !otro_aviso) return;
   // Drawn straight into a window of 32-bit pixels; any other kind gets a copy converted.
   SDL_Surface* d = s;
   if (s->format->BytesPerPixel != 4) {
@@ -73,33 +74,99 @@ void Presentador::presentar(const Cuadro& c, bool forzar) {
     }
     d = copia_;
   }
-  if (otra_ventana || d != s) SDL_FillRect(d, nullptr, SDL_MapRGB(d->format, 0, 0, 0));
-  Uint32 lut[16];
-  for (int c = 0; c < 16; ++c)
-    lut[c] = SDL_MapRGB(d->format, ocho(rgb[c][0]), ocho(rgb[c][1]), ocho(rgb[c][2]));
   const Encaje e = encajar(d->w, d->h);
+  // The whole window when it, the palette or the scale says so; otherwise only the picture's
+  // rectangles that changed, and the notice's box while there is a notice.
+  const bool todo =
+      forzar || otra_ventana || rgb != mostrada_ || d != s || e.factor == 0 || previo_.empty();
+  superficie_ = s;
+  ancho_ = s->w;
+  alto_ = s->h;
+  mostrada_ = rgb;
+  zonas_.clear();
+  if (todo)
+    zonas_.push_back({0, 0, ANCHO, ALTO});
+  else if (c.numero != numero_)
+    cambios(c.pixeles);
+  numero_ = c.numero;
+  previo_.assign(c.pixeles, c.pixeles + sizeof c.pixeles);
+  const SDL_Rect nueva = opacidad > 0 ? caja(d, e, aviso) : SDL_Rect{0, 0, 0, 0};
+  if (!todo && (opacidad > 0 || opacidad_ > 0)) {
+    SDL_Rect u = nueva;
+    if (opacidad_ > 0) SDL_UnionRect(&caja_, &nueva, &u);
+    if (opacidad <= 0) u = caja_;
+    const int k = e.factor;
+    zonas_.push_back({(u.x - e.x) / k, (u.y - e.y) / k,
+                      std::min(ANCHO, (u.x + u.w - e.x + k - 1) / k),
+                      std::min(ALTO, (u.y + u.h - e.y + k - 1) / k)});
+  }
+  aviso_ = aviso;
+  opacidad_ = opacidad;
+  caja_ = nueva;
+  if (zonas_.empty()) return;
+
+  if (todo) SDL_FillRect(d, nullptr, SDL_MapRGB(d->format, 0, 0, 0));
+  Uint32 lut[16];
+  for (int i = 0; i < 16; ++i)
+    lut[i] = SDL_MapRGB(d->format, ocho(rgb[i][0]), ocho(rgb[i][1]), ocho(rgb[i][2]));
   SDL_LockSurface(d);
   if (e.factor > 0)
-    ampliar(d, e, c.pixeles, lut);
+    for (const Zona& z : zonas_) ampliar(d, e, c.pixeles, lut, z);
   else
     reducir(d, e, c.pixeles, rgb);
+  if (opacidad > 0) rotular(d, nueva, aviso, opacidad);
   SDL_UnlockSurface(d);
   if (d != s) SDL_BlitSurface(d, nullptr, s, nullptr);
-  SDL_UpdateWindowSurface(ventana_);
+  if (todo) {
+    SDL_UpdateWindowSurface(ventana_);
+    return;
+  }
+  rects_.clear();
+  for (const Zona& z : zonas_)
+    rects_.push_back({e.x + z.x0 * e.factor, e.y + z.y0 * e.factor, (z.x1 - z.x0) * e.factor,
+                      (z.y1 - z.y0) * e.factor});
+  SDL_UpdateWindowSurfaceRects(ventana_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
-// Every pixel a k x k block: one row is drawn and copied k - 1 times.
-void Presentador::ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
-                          const Uint32 lut[16]) {
-  const int k = e.factor;
+// The rectangles of the picture that differ from the one shown: rows that changed, side by
+// side ones joined, each as wide as its changes. Too many become one that holds them all.
+void Presentador::cambios(const std::uint8_t* px) {
+  constexpr std::size_t MUCHAS = 32;
   for (int y = 0; y < ALTO; ++y) {
-    std::uint32_t* d = fila(s, e.y + y * k) + e.x;
+    const std::uint8_t* n = px + y * ANCHO;
+    const std::uint8_t* v = previo_.data() + y * ANCHO;
+    if (std::memcmp(n, v, ANCHO) == 0) continue;
+    int x0 = 0, x1 = ANCHO;
+    while (n[x0] == v[x0]) ++x0;
+    while (n[x1 - 1] == v[x1 - 1]) --x1;
+    if (!zonas_.empty() && zonas_.back().y1 == y) {
+      Zona& z = zonas_.back();
+      z.y1 = y + 1;
+      z.x0 = std::min(z.x0, x0);
+      z.x1 = std::max(z.x1, x1);
+    } else {
+      zonas_.push_back({x0, y, x1, y + 1});
+    }
+  }
+  if (zonas_.size() <= MUCHAS) return;
+  Zona t = zonas_.front();
+  for (const Zona& z : zonas_) t = {std::min(t.x0, z.x0), t.y0, std::max(t.x1, z.x1), z.y1};
+  zonas_.assign(1, t);
+}
+
+// Every pixel of the zone a k x k block: one row is drawn and copied k - 1 times.
+void Presentador::ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
+                          const Uint32 lut[16], const Zona& z) {
+  const int k = e.factor;
+  const int x = e.x + z.x0 * k, ancho = (z.x1 - z.x0) * k;
+  for (int y = z.y0; y < z.y1; ++y) {
+    std::uint32_t* d = fila(s, e.y + y * k) + x;
     const std::uint8_t* o = px + y * ANCHO;
-    for (int x = 0; x < ANCHO; ++x)
-      for (int j = 0; j < k; ++j) *d++ = lut[o[x]];
+    for (int i = z.x0; i < z.x1; ++i)
+      for (int j = 0; j < k; ++j) *d++ = lut[o[i]];
     for (int j = 1; j < k; ++j)
-      std::memcpy(fila(s, e.y + y * k + j) + e.x, fila(s, e.y + y * k) + e.x,
-                  sizeof(std::uint32_t) * ANCHO * k);
+      std::memcpy(fila(s, e.y + y * k + j) + x, fila(s, e.y + y * k) + x,
+                  sizeof(std::uint32_t) * ancho);
   }
 }
 
@@ -119,6 +186,68 @@ void Presentador::reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* p
       const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
       auto media = [n](unsigned v) { return ocho((v + n / 2) / n); };
       *d++ = SDL_MapRGB(s->format, media(suma[0]), media(suma[1]), media(suma[2]));
+    }
+  }
+}
+
+namespace {
+
+// The status's letters as the font's Latin-1 codes; a dash outside Latin-1 becomes "-".
+std::string latin1(const std::string& t) {
+  std::string l;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x80) {
+      l += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < t.size()) {
+      l += static_cast<char>((c & 3) << 6 | (static_cast<unsigned char>(t[++i]) & 0x3F));
+    } else {
+      l += '-';
+      while (i + 1 < t.size() && (static_cast<unsigned char>(t[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return l;
+}
+
+// The letters' size in screen pixels: the console's own, larger on a large screen.
+int letra(const SDL_Surface* s) {
+  return std::max(1, s->h / 1000);
+}
+
+}  // namespace
+
+// The notice's box: the bottom-left corner of the picture, one line, never past its side.
+SDL_Rect Presentador::caja(const SDL_Surface* s, const Encaje& e, const std::string& texto) const {
+  const int f = letra(s), margen = 8 * f, borde = 4 * f;
+  const int letras = static_cast<int>(latin1(texto).size());
+  const int an = std::min(letras * 8 * f + 2 * borde, e.ancho - 2 * margen);
+  const int al = std::min(16 * f + 2 * borde, e.alto - 2 * margen);
+  if (an <= 0 || al <= 0) return {0, 0, 0, 0};
+  return {e.x + margen, e.y + e.alto - margen - al, an, al};
+}
+
+// Darkens the box and writes the text in light grey, both in proportion to the opacity, over
+// what is already drawn there.
+void Presentador::rotular(SDL_Surface* s, const SDL_Rect& r, const std::string& texto,
+                          double opacidad) {
+  if (r.w <= 0 || r.h <= 0) return;
+  const std::string l = latin1(texto);
+  const int f = letra(s), borde = 4 * f;
+  const unsigned sombra = static_cast<unsigned>(256 * (1 - 0.7 * opacidad));
+  const unsigned tinta = static_cast<unsigned>(256 * opacidad);
+  for (int y = 0; y < r.h; ++y) {
+    std::uint32_t* p = fila(s, r.y + y) + r.x;
+    const int gy = (y - borde) / f;
+    for (int x = 0; x < r.w; ++x) {
+      Uint8 c[3];
+      SDL_GetRGB(p[x], s->format, &c[0], &c[1], &c[2]);
+      const int gx = (x - borde) / f;
+      const std::size_t n = static_cast<std::size_t>(gx / 8);
+      const bool punto = y >= borde && x >= borde && gy < 16 && n < l.size() &&
+                         (fuente8x16[static_cast<unsigned char>(l[n])][gy] & (0x80 >> gx % 8));
+      for (Uint8& v : c)
+        v = static_cast<Uint8>(punto ? (v * (256 - tinta) + 230 * tinta) >> 8 : (v * sombra) >> 8);
+      p[x] = SDL_MapRGB(s->format, c[0], c[1], c[2]);
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cuadros.h"
 #include "parpadeo.h"
@@ -33,13 +35,22 @@ class Presentador {
   bool paleta_pendiente() const { return parpadeo_.pendiente(); }
   double paleta_libre_desde_ms() const { return parpadeo_.libre_desde_ms(); }
 
-  // Shows the frame if it, the palette shown or the window changed (or when forced).
-  void presentar(const Cuadro& c, bool forzar);
+  // Shows the frame if it, the palette shown, the notice or the window changed (or when
+  // forced), with the notice over it at that opacity (0: none). Only the parts that changed
+  // are drawn and sent to the screen.
+  void presentar(const Cuadro& c, bool forzar, const std::string& aviso = {}, double opacidad = 0);
 
  private:
-  void ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
-               const std::uint32_t lut[16]);
+  // A rectangle of the picture's pixels, from x0, y0 up to x1, y1.
+  struct Zona {
+    int x0, y0, x1, y1;
+  };
+  void ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* px, const std::uint32_t lut[16],
+               const Zona& z);
   void reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* px, const Paleta& rgb);
+  void cambios(const std::uint8_t* px);
+  SDL_Rect caja(const SDL_Surface* s, const Encaje& e, const std::string& texto) const;
+  void rotular(SDL_Surface* s, const SDL_Rect& r, const std::string& texto, double opacidad);
 
   SDL_Window* ventana_;
   Parpadeo parpadeo_;
@@ -50,6 +61,12 @@ class Presentador {
   SDL_Surface* copia_ = nullptr;
   int ancho_ = -1;
   int alto_ = -1;
+  std::vector<std::uint8_t> previo_;  // the picture shown, to tell what changed
+  std::vector<Zona> zonas_;
+  std::vector<SDL_Rect> rects_;
+  std::string aviso_;  // the notice shown, where and how strongly
+  double opacidad_ = 0;
+  SDL_Rect caja_{0, 0, 0, 0};
 };
 
 }  // namespace mv::ventana

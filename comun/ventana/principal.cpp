@@ -27,8 +27,8 @@ int principal(const char* nombre, int (*programa)(), int argc, char** argv) {
   if (!l.ignorados.empty()) {
     std::string lista;
     for (const std::string& a : l.ignorados) lista += (lista.empty() ? "«" : ", «") + a + "»";
-    std::fprintf(stderr, "%s: aviso: se ignora%s %s (pruebe --help)\n", nombre,
-                 l.ignorados.size() > 1 ? "n" : "", lista.c_str());
+    std::fprintf(stderr, "%s: aviso: se ignora%s %s%s\n", nombre, l.ignorados.size() > 1 ? "n" : "",
+                 lista.c_str(), PRUEBE_AYUDA);
   }
   Opciones o;
   o.ajustes = l.ajustes;

@@ -25,6 +25,7 @@ reloj::duration esperado{};
 Compas compas;
 long hasta_mirar = 1;  // passes to go before the next look at the clock
 constexpr double PERIODO_MS = 1000.0 / 60;
+constexpr double ADELANTO_MS = 4;
 double cuadro_ms = -PERIODO_MS;  // when the last frame was handed
 
 }  // namespace
@@ -51,8 +52,11 @@ void entregar(double ahora_ms) {
   pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
   const double ahora = ms_desde_arranque();
   if (ahora - cuadro_ms >= PERIODO_MS) entregar(ahora);
+  // A few milliseconds ahead before sleeping: a sleep a millisecond would cost more than
+  // the passes at the slower paces, and a few milliseconds of passes show as one frame anyway.
   const double falta = compas.espera(r, ahora, static_cast<std::uint64_t>(sondeos));
-  if (falta > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(falta));
+  if (falta >= ADELANTO_MS)
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(falta));
   hasta_mirar = Compas::tramo(r);
 }
 

@@ -18,6 +18,8 @@ struct Opciones {
   double* latencia_ms = nullptr;
   // When set, receives the milliseconds the program spent waiting in getch and delay.
   double* espera_ms = nullptr;
+  // The window's first size, when not the one chosen for the screen (benchmarks).
+  int ancho = 0, alto = 0;
 };
 
 // Opens the window, runs the program in it and returns its status. When graphics cannot be

@@ -212,6 +212,26 @@ done
 [ -x "$ven" ] || notas+=("sin programas con ventana en esta construcción (MORVELA_VENTANA=OFF)")
 for n in "${notas[@]}"; do echo "  * $n"; done
 
+# What the window costs a person's machine at the pace they get by default: the whole
+# process's CPU over ten seconds of the walk, at twice the picture's size.
+if [ -x "$ven" ]; then
+  echo
+  echo "CPU de la ventana de 1280 × 960 al ritmo por omisión (150 000 pasos/s), 10 s medidos en /proc."
+  echo "Objetivo: <= 5 % de un núcleo."
+  printf "%-10s %12s %4s\n" programa "% de núcleo" ok
+  for p in "${programas[@]}"; do
+    v="$("$ven" "$p" --cpu 10 --tamano 1280x960 --reloj "$(reloj "$p")" 2>"$tmp/errores" |
+      grep '^banco:' || true)"
+    c="$(valor cpu_pct "$v")"
+    if [ -z "$c" ]; then
+      echo "banco: $p no dio su medida de CPU en la ventana:" >&2
+      head -n 5 "$tmp/errores" >&2
+      exit 1
+    fi
+    printf "%-10s %12s %4s\n" "$p" "$c" "$(marca "$c <= 5")"
+  done
+fi
+
 # Instructions per pass, beside the headless passes per second: the time varies from run to
 # run, the count does not, so a change that costs shows here at once.
 echo

@@ -28,6 +28,9 @@ cp -r "$proyecto/dependencias" "$copia/"
 # The program only says what it was given.
 printf '#!/bin/bash\necho "morvela3 recibe: $*"\n' >"$copia/build/programs/morvela3"
 chmod +x "$copia/build/programs/morvela3"
+mkdir -p "$copia/build/herramientas/foto"
+printf '#!/bin/bash\necho "morvelafoto recibe: $*"\n' >"$copia/build/herramientas/foto/morvelafoto"
+chmod +x "$copia/build/herramientas/foto/morvelafoto"
 
 # Only these tools, so a missing sudo is really missing.
 bin="$tmp/bin"
@@ -139,6 +142,20 @@ correr INSTALADO=1 ID_U=0 MORVELA_CONSTRUCCION="$fuera" -- morvela3 --reloj 5 "d
 resultado "MORVELA_CONSTRUCCION: construye y ejecuta fuera del repositorio" $?
 chmod -R u+w "$copia"
 como=()
+# The help names every program and the picture tool, and the tool runs as a program does.
+correr -- --help
+estado=$?
+nombra_todos() {
+  local p
+  for p in morvela0 morvela1 morvela2 morvela3 morvela4 morvela41 morvela5 morvelafoto; do
+    grep -Eq "^ +(\./morvela )?$p " "$tmp/out" || return 1
+  done
+}
+[ "$estado" -eq 0 ] && [ ! -s "$tmp/err" ] && nombra_todos
+resultado "la ayuda nombra los siete programas y morvelafoto" $?
+correr INSTALADO=1 ID_U=0 -- morvelafoto morvela3 --reloj 5 "dos palabras"
+[ $? -eq 0 ] && [ "$(cat "$tmp/out")" = "morvelafoto recibe: morvela3 --reloj 5 dos palabras" ]
+resultado "morvelafoto recibe sus argumentos" $?
 
 echo "$bien passed, $mal failed"
 [ "$mal" -eq 0 ]

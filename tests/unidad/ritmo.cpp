@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ajustes.h"
+#include "aviso.h"
 #include "parpadeo.h"
 
 namespace {
@@ -43,28 +47,42 @@ TEST(Compas, MiraElRelojUnaVezPorMilisegundo) {
   EXPECT_GT(mv::Compas::tramo(mv::RITMO_LIBRE), 100000);  // flat out only notices changes
 }
 
-TEST(Ritmo, LaRuedaDoblaYParteHastaLosLimites) {
+TEST(Ritmo, LaRuedaSubeYBajaPorLaEscalera) {
+  const long MAX = mv::RITMO_LIBRE;
   struct Caso {
     long ritmo;
-    bool arriba;
-    double medido;
-    long despues;
+    double medido;  // what the loop really made, for a step down from flat out
+    long arriba, abajo;
   };
   const Caso casos[] = {
-      {150000, true, 0, 300000},
-      {150000, false, 0, 75000},
-      {1000, false, 0, 1000},
-      {1500, false, 0, 1000},
-      {500000000, true, 0, 1000000000},
-      {600000000, true, 0, mv::RITMO_LIBRE},
-      {mv::RITMO_LIBRE, true, 7e7, mv::RITMO_LIBRE},
-      {mv::RITMO_LIBRE, false, 7e7, 35000000},  // half of what the loop really made
-      {mv::RITMO_LIBRE, false, 5e9, mv::RITMO_MAXIMO},
+      {1000, 0, 2000, 1000},  // the floor holds
+      {2000, 0, 5000, 1000},
+      {50000, 0, 150000, 20000},
+      {150000, 0, 300000, 50000},
+      {300000, 0, 1500000, 150000},
+      {150000000, 0, MAX, 15000000},
+      {1500, 0, 2000, 1000},  // off the ladder: the next step either way
+      {123456, 0, 150000, 50000},
+      {999999999, 0, MAX, 150000000},
+      {mv::RITMO_MAXIMO, 0, MAX, 150000000},
+      {MAX, 3.6e7, MAX, 15000000},  // below what flat out really made
+      {MAX, 1.5e6, MAX, 300000},
+      {MAX, 5e9, MAX, 150000000},
+      {MAX, 500, MAX, 1000},
   };
   for (const Caso& k : casos) {
-    const long r = k.arriba ? mv::ritmo_doble(k.ritmo) : mv::ritmo_mitad(k.ritmo, k.medido);
-    EXPECT_EQ(r, k.despues) << k.ritmo << (k.arriba ? " arriba" : " abajo");
+    EXPECT_EQ(mv::ritmo_arriba(k.ritmo), k.arriba) << k.ritmo << " arriba";
+    EXPECT_EQ(mv::ritmo_abajo(k.ritmo, k.medido), k.abajo) << k.ritmo << " abajo";
   }
+  // Up from the floor and back down from flat out, 150 000 is met both ways.
+  long r = mv::RITMO_MINIMO;
+  bool visto = false;
+  for (int i = 0; i < 20 && r != MAX; ++i) visto |= (r = mv::ritmo_arriba(r)) == mv::RITMO_1999;
+  EXPECT_TRUE(visto);
+  visto = false;
+  for (int i = 0; i < 20 && r != mv::RITMO_MINIMO; ++i)
+    visto |= (r = mv::ritmo_abajo(r, 7e7)) == mv::RITMO_1999;
+  EXPECT_TRUE(visto);
 }
 
 TEST(Ritmo, ComoLoLeeUnaPersona) {
@@ -80,9 +98,9 @@ TEST(Ritmo, LineaDeEstado) {
   EXPECT_EQ(mv::texto_estado("morvela41", mv::RITMO_LIBRE, mv::ESPERA_TECLA, 0),
             "morvela41 — máximo — pausa: oprime una tecla");
   EXPECT_EQ(mv::texto_estado("morvela4", 1000, mv::ESPERA_TIEMPO, 5000),
-            "morvela4 — 1 000 pasos/s — espera de 5 s");
+            "morvela4 — 1 000 pasos/s — espera de 5 s — la tecla cuenta al terminar");
   EXPECT_EQ(mv::texto_estado("morvela5", 1000, mv::ESPERA_TIEMPO, 1000),
-            "morvela5 — 1 000 pasos/s — espera de 1 s");
+            "morvela5 — 1 000 pasos/s — espera de 1 s — la tecla cuenta al terminar");
 }
 
 mv::Paleta una_paleta(int semilla) {
@@ -132,6 +150,57 @@ TEST(Parpadeo, UnCambioSueltoSeVeEnSeguida) {
   EXPECT_EQ(p.mostrar(una_paleta(2), 10 + mv::Parpadeo::INTERVALO_MS), una_paleta(2));
 }
 
+TEST(Aviso, SeVeTrasUnCambioYMientrasEsperaYSoloSeDesvanece) {
+  // The status over time, looked at each frame: (from ms, text, waiting, full screen).
+  struct Tramo {
+    double desde;
+    const char* texto;
+    bool espera, completa;
+  };
+  const Tramo tramos[] = {
+      {0, "a", false, true},      // entering the full screen shows the status
+      {3000, "b", false, true},   // a change of pace
+      {6000, "c", true, true},    // a wait, four seconds
+      {10000, "d", false, true},  // the wait is over: that too is a change
+      {13000, "e", true, false},  // in a window the title says it all
+  };
+  // When the notice must be fully shown, and when it must be gone.
+  const double lleno[] = {400, 1950, 3400, 4950, 6400, 9900, 10400, 11950};
+  const double nada[] = {2700, 2990, 5700, 5970, 12700, 12990, 13000, 14000};
+  mv::Aviso a;
+  double antes = 0, proximo = 0;
+  std::size_t t = 0;
+  std::vector<std::pair<double, double>> visto;
+  for (double ms = 0; ms <= 14000; ms += 16) {
+    const std::size_t antes_t = t;
+    while (t + 1 < std::size(tramos) && tramos[t + 1].desde <= ms) ++t;
+    a.mirar(tramos[t].texto, tramos[t].espera, tramos[t].completa, ms);
+    const double o = a.opacidad();
+    // Never a flash: from nothing to full takes many frames, each a small step.
+    if (tramos[t].completa) {
+      EXPECT_LE(std::abs(o - antes), 0.1) << ms;
+    }
+    // Anything that will change by itself is woken for in time.
+    if (o != antes && t == antes_t) {
+      EXPECT_LE(proximo, ms) << "sin despertar a " << ms;
+    }
+    const int p = a.proximo_ms(ms);
+    proximo = p < 0 ? 1e9 : ms + p;
+    if (o > 0) {
+      EXPECT_EQ(a.texto(), tramos[t].texto) << ms;
+    }
+    visto.emplace_back(ms, o);
+    antes = o;
+  }
+  auto en = [&](double ms) {
+    for (const auto& [m, o] : visto)
+      if (m >= ms) return o;
+    return -1.0;
+  };
+  for (double ms : lleno) EXPECT_EQ(en(ms), 1) << "lleno a " << ms;
+  for (double ms : nada) EXPECT_EQ(en(ms), 0) << "nada a " << ms;
+}
+
 struct Linea {
   std::vector<const char*> args;
   const char* entorno;
@@ -171,6 +240,11 @@ TEST(Opciones, LineaDeOrdenes) {
        ""},
       {{"--help", "--ritmo=0"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
       {{"-V"}, nullptr, Orden::VERSION, R, false, 0, false, {}, ""},
+      // Help and version win over anything, a bad value before them included.
+      {{"--ritmo", "5", "--help"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
+      {{"--ritmo", "-h"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
+      {{"--reloj=x", "x", "--version"}, nullptr, Orden::VERSION, R, false, 0, false, {}, ""},
+      {{"-V", "--help"}, " 5", Orden::VERSION, R, false, 0, false, {}, ""},
       {{"--ritmo", "999"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "--ritmo debe"},
       {{"--ritmo=-1000"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "«-1000»"},
       {{"--ritmo=1e6"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "de 1000 a 1000000000"},
@@ -209,6 +283,10 @@ TEST(Opciones, LineaDeOrdenes) {
     if (k.orden == Orden::INVALIDA) {
       EXPECT_NE(l.error.find(k.error), std::string::npos) << que << ": " << l.error;
       EXPECT_EQ(l.error.find('\n'), std::string::npos) << que;
+      const std::string pista = " (pruebe --help)";  // as for an unknown argument
+      EXPECT_TRUE(l.error.size() > pista.size() &&
+                  l.error.compare(l.error.size() - pista.size(), pista.size(), pista) == 0)
+          << que << ": " << l.error;
       continue;
     }
     if (k.orden != Orden::EJECUTAR) continue;

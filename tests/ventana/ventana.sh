@@ -302,7 +302,7 @@ case "$caso" in
     ;;
   perdida_espera)
     hasta_el_paseo pronto
-    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s"
+    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s — la tecla cuenta al terminar"
     perder_pantalla cerrar_x
     ;;
   perdida_pausa)
@@ -316,7 +316,7 @@ case "$caso" in
     esperar 5 "la tarjeta muestra su texto" tarjeta_visible
     en_reposo 3 "en la tarjeta"
     tecla a
-    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s"
+    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s — la tecla cuenta al terminar"
     en_reposo 3 "en la espera de cinco segundos"
     ;;
   tuberia)
@@ -343,7 +343,7 @@ case "$caso" in
       buscar
       esperar 5 "la tarjeta muestra su texto (cerrados: $cerrados)" tarjeta_visible
       tecla a
-      esperar 5 "la espera tras el pitido (cerrados: $cerrados)" titulo_es "morvela4 — máximo — espera de 5 s"
+      esperar 5 "la espera tras el pitido (cerrados: $cerrados)" titulo_es "morvela4 — máximo — espera de 5 s — la tecla cuenta al terminar"
       tecla b
       esperar_fin 8
       [ "$estado" -eq 0 ] || falla "con los descriptores $cerrados cerrados terminó con estado $estado"
@@ -469,7 +469,7 @@ case "$caso" in
     # The restart's five-second wait starts right after the card; closing must not wait it out.
     hasta_el_paseo pronto
     esperar 3 "el título dice que el programa espera cinco segundos" \
-      titulo_es "morvela4 — máximo — espera de 5 s"
+      titulo_es "morvela4 — máximo — espera de 5 s — la tecla cuenta al terminar"
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
     esperar_fin 2
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar durante la espera"
@@ -509,6 +509,49 @@ case "$caso" in
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras la pausa"
     grep -q "radio= " "$tmp/salida" || falla "la salida estándar no recoge el texto del radio"
+    ;;
+  aviso)
+    # In the full screen the status goes over the shown picture, never into the program's
+    # screen: through the pause the window shows the picture morvelafoto makes of the same
+    # moment except in the notice's corner; in a window, with a title, exactly that picture.
+    ref="$tmp/ref"
+    mkdir -p "$ref"
+    "$MORVELAFOTO" morvela41 --reloj "$(reloj pronto)" --pasos 1000000 --sin-imagen \
+      --reinicios "$ref" >/dev/null || falla "morvelafoto no hizo la imagen de referencia"
+    pausa="$ref/morvela41-$(reloj pronto)-001.png"
+    [ -f "$pausa" ] || falla "morvelafoto no llegó a la pausa"
+    con_gestor
+    for modo in completa ventana; do
+      opcion=()
+      [ "$modo" = ventana ] || opcion=(--pantalla-completa)
+      hasta_el_paseo pronto "${opcion[@]}"
+      esperar 9 "la pausa ($modo)" titulo_es "morvela41 — máximo — pausa: oprime una tecla"
+      sleep 0.5  # the notice fades in
+      foto pausa
+      # The notice's corner: the picture's bottom-left, one line of text high.
+      read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 440 640 40)
+      [ "$fuera" -eq 0 ] || falla "$modo: la ventana difiere de la imagen del programa en $fuera puntos fuera del aviso"
+      if [ "$modo" = completa ]; then
+        [ "$dentro" -ge 100 ] || falla "a pantalla completa la pausa no muestra el aviso ($dentro puntos)"
+      else
+        [ "$dentro" -eq 0 ] || falla "en una ventana con título apareció un aviso ($dentro puntos)"
+      fi
+      acabar
+    done
+    ;;
+  aviso_rueda)
+    # In the full screen a wheel step shows the new pace for a while, then the notice goes.
+    # The walk grows from the centre, so the notice's corner is background but for it.
+    con_gestor
+    hasta_el_paseo "" --pantalla-completa
+    aviso_visto() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 440 640 40)" -ge 50 ]; }
+    sin_aviso() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 440 640 40)" -eq 0 ]; }
+    esperar 5 "se va el aviso de la portada" sin_aviso
+    xdotool mousemove --window "$id" 320 240 click 4 || falla "xdotool no pudo mover la rueda"
+    esperar 2 "el aviso dice el nuevo ritmo" aviso_visto
+    desde=$SECONDS
+    esperar 5 "el aviso se va solo" sin_aviso
+    [ $((SECONDS - desde)) -ge 1 ] || falla "el aviso se fue antes de un segundo"
     ;;
   paleta)
     # A palette change recolours what is already drawn, everywhere at once, without redrawing.
@@ -551,7 +594,8 @@ case "$caso" in
     done
     ;;
   rueda)
-    # The wheel doubles or halves the pace, and the title says so at once.
+    # The wheel moves along the round paces, the middle button goes back to the 1999 pace,
+    # and the title says so at once.
     hasta_el_paseo
     rueda() {  # botón ritmo-en-el-título
       xdotool mousemove --window "$id" 320 240 click "$1" || falla "xdotool no pudo mover la rueda"
@@ -559,16 +603,19 @@ case "$caso" in
     }
     rueda 4 "300 000 pasos/s"
     rueda 5 "150 000 pasos/s"
-    rueda 5 "75 000 pasos/s"
+    rueda 5 "50 000 pasos/s"
+    rueda 5 "20 000 pasos/s"
+    rueda 2 "150 000 pasos/s"
+    vivo || falla "el botón del medio contó como tecla"
     acabar
     arrancar "" --ritmo 600000000
     esperar 5 "la tarjeta muestra su texto" tarjeta_visible
     tecla a
     rueda 4 "máximo"
-    # From flat out, half of what the loop really made.
+    # From flat out, the round pace below what the loop really made.
     xdotool mousemove --window "$id" 320 240 click 5
-    finito() { [[ "$(titulo)" =~ ^morvela3\ —\ [0-9\ ]+\ pasos/s$ ]]; }
-    esperar 2 "el título da un ritmo en pasos por segundo" finito
+    redondo() { [[ "$(titulo)" =~ ^morvela3\ —\ (1\ 000|2\ 000|5\ 000|[125]0\ 000|150\ 000|300\ 000|1\ 500\ 000|15\ 000\ 000|150\ 000\ 000)\ pasos/s$ ]]; }
+    esperar 2 "el título da un ritmo redondo" redondo
     ;;
   parpadeo)
     # Flat out, morvela5 changes its palette hundreds of times a second; what the window
@@ -627,15 +674,27 @@ case "$caso" in
       env "${entorno[@]}" timeout 5 "$prog" "${lista[@]}" >"$tmp/salida" 2>"$tmp/errores" || rc=$?
       [ "$rc" -eq 2 ] || falla "«$argumentos ${entorno[*]}» terminó con $rc, no con 2"
       [ "$(wc -l <"$tmp/errores")" -eq 1 ] || falla "«$argumentos»: se esperaba una línea de error"
+      [[ "$(cat "$tmp/errores")" == *" (pruebe --help)" ]] ||
+        falla "«$argumentos»: el error no remite a --help como un argumento desconocido"
       grep -qF -- "$nombra" "$tmp/errores" || falla "«$argumentos»: el error no nombra $nombra"
       grep -qF -- "$rango" "$tmp/errores" || falla "«$argumentos»: el error no dice «$rango»"
       [ ! -s "$tmp/salida" ] || falla "«$argumentos»: escribió en la salida estándar"
     done
-    "$prog" --help >"$tmp/salida" || falla "--help terminó con error"
-    for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa; do
-      grep -qi -- "$palabra" "$tmp/salida" || falla "--help no menciona $palabra"
+    # Help and version win over any other argument, a bad one included.
+    for argumentos in "--help" "--ritmo 5 --help" "--ritmo -h" "--reloj x --help extra"; do
+      read -ra lista <<<"$argumentos"
+      MORVELA_RELOJ=x "$prog" "${lista[@]}" >"$tmp/salida" 2>"$tmp/errores" ||
+        falla "«$argumentos» terminó con error"
+      [ ! -s "$tmp/errores" ] || falla "«$argumentos» se quejó: $(cat "$tmp/errores")"
+      for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa; do
+        grep -qi -- "$palabra" "$tmp/salida" || falla "«$argumentos»: la ayuda no menciona $palabra"
+      done
     done
-    "$prog" --version | grep -qx "$nombre (Morvela) [0-9.]*" || falla "--version no da la versión"
+    for argumentos in "--version" "--ritmo 0 -V" "x --version --help"; do
+      read -ra lista <<<"$argumentos"
+      "$prog" "${lista[@]}" | grep -qx "$nombre (Morvela) [0-9.]*" ||
+        falla "«$argumentos» no da la versión"
+    done
     # Anything else is only named, and the program runs as before.
     arrancar "" extra -x
     esperar 5 "la tarjeta muestra su texto" tarjeta_visible

@@ -314,6 +314,8 @@ int uso() {
       "     ventanax distintos A B              puntos que difieren y alto de la franja que "
       "ocupan\n"
       "     ventanax igual CAPTURA IMAGEN.png   puntos en que difieren (0: la misma imagen)\n"
+      "     ventanax igual CAPTURA IMAGEN.png X Y AN AL\n"
+      "                                        los que difieren fuera y dentro del rectángulo\n"
       "     ventanax geometria ID               x y ancho alto de la ventana y ancho alto\n"
       "                                         de la pantalla\n"
       "     ventanax encuadre ID                ancho alto de la ventana y la caja x0 y0 x1 y1\n"
@@ -573,6 +575,18 @@ int main(int argc, char** argv) {
     long n = 0;
     for (int i = 0; i < ANCHO * ALTO; ++i) n += a.px[i] != b.px[i];
     std::printf("%ld\n", n);
+    return 0;
+  }
+  if (orden == "igual" && argc == 8) {
+    const Imagen a = leer(argv[2]), b = leer_png(argv[3]);
+    int x, y, w, h;
+    rect_arg(argv + 4, x, y, w, h);
+    long fuera = 0, dentro = 0;
+    for (int j = 0; j < ALTO; ++j)
+      for (int i = 0; i < ANCHO; ++i)
+        if (a.at(i, j) != b.at(i, j))
+          ++(i >= x && i < x + w && j >= y && j < y + h ? dentro : fuera);
+    std::printf("%ld %ld\n", fuera, dentro);
     return 0;
   }
   if (orden == "paleta" && argc == 4) return paleta(leer(argv[2]), leer(argv[3]));

@@ -51,7 +51,7 @@ def test_morvela5_a_toda_velocidad_el_fondo_cambia_a_lo_sumo_3_veces_por_segundo
     pagina.abrir("?reloj=15356&ritmo=max")
     pagina.portada("morvela5")
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.estado_programa().endswith("espera de 1 s"),
+    pagina.esperar(lambda: pagina.estado_programa().endswith("espera de 1 s — la tecla cuenta al terminar"),
                    "no llegó la espera del reinicio")
     pagina.pausa(0.45)  # past the flash limit's interval
     en_espera = pagina.js("""const m = window.morvelaModulo;
@@ -62,7 +62,7 @@ def test_morvela5_a_toda_velocidad_el_fondo_cambia_a_lo_sumo_3_veces_por_segundo
           (ocho(dac[3 * i]) << 16) | (ocho(dac[3 * i + 1]) << 8) | ocho(dac[3 * i + 2]);
         const distintos = Object.entries(f.colores).filter(([i, color]) => color !== dac24(i));
         return { distintos, estado: document.getElementById("estado-programa").textContent };""")
-    assert en_espera["estado"].endswith("espera de 1 s"), "la espera acabó antes de mirar"
+    assert en_espera["estado"].endswith("espera de 1 s — la tecla cuenta al terminar"), "la espera acabó antes de mirar"
     assert en_espera["distintos"] == [], "en la espera el lienzo no muestra la paleta del DAC"
     # Then flat out again: the corner shows the background, sampled at every frame.
     muestra = pagina.js("""return (async () => {

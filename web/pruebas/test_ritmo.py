@@ -41,12 +41,12 @@ def test_el_ritmo_en_la_direccion_los_botones_junto_al_lienzo_la_rueda_y_la_line
         assert pagina.js("return document.activeElement.id") == "lienzo", \
             "el foco no volvió al lienzo tras el botón"
     pagina.rueda("#lienzo", 120)
-    pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — 750 000 pasos/s",
-                   "la rueda hacia abajo no redujo el ritmo a la mitad")
+    pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — 300 000 pasos/s",
+                   "la rueda hacia abajo no bajó al paso redondo anterior")
     pagina.rueda("#lienzo", -120)
     pagina.rueda("#lienzo", -120)
-    pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — 3 000 000 pasos/s",
-                   "la rueda hacia arriba no dobló el ritmo")
+    pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — 15 000 000 pasos/s",
+                   "la rueda hacia arriba no subió dos pasos redondos")
     assert pulsado(pagina) == [], "un botón sigue pulsado con un ritmo que no es el suyo"
     pagina.pulsar("q")
     pagina.fin("morvela3")
