@@ -683,7 +683,7 @@ bool crear_atlas(const Opciones& o) {
   return true;
 }
 
-int hacer(const Opciones& o) {
+int hacer(const Opciones& o, int cerrojo) {
   const auto t0 = Reloj::now();
   if (!crear_atlas(o)) return 1;
   Estado e;
@@ -707,6 +707,8 @@ int hacer(const Opciones& o) {
     std::fflush(stdout);
     std::fflush(stderr);
     const auto trabajo = [&](long i, std::string& datos) {
+      // A worker that outlived a killed parent would keep the folder locked against a rerun.
+      close(cerrojo);
       const Corrida c = correr(o, faltan[static_cast<std::size_t>(i)], false);
       const auto m0 = Reloj::now();
       const std::vector<std::uint8_t> mini = miniatura();
@@ -790,6 +792,7 @@ int hacer(const Opciones& o) {
   }
   if (!t.rematar()) return 1;
   Avance::borrar();
+  if (con_avance) aviso("atlas listo: " + en(o.atlas, "index.html"));
   if (o.medir)
     medida(o, nuevas, nuevas * o.pasos, std::chrono::duration<double>(Reloj::now() - t0).count(), 0,
            " segundos_corridas=" + cifra(corridas_s, 4) + " segundos_miniaturas=" +
@@ -848,7 +851,7 @@ int atlas(const Opciones& o) {
                            : "no se puede abrir el atlas " + o.atlas + ": " + std::strerror(e));
     return 1;
   }
-  const int r = hacer(o);
+  const int r = hacer(o, fd);
   if (r != 0) aviso("el atlas " + o.atlas + " queda a medias; la misma orden lo completa");
   close(fd);
   return r;
