@@ -145,9 +145,8 @@ std::string texto_pasadas(std::uint64_t n) {
   return s + (n == 1 ? " pasada" : " pasadas");
 }
 
-EM_JS(void, alcanzado_js, (), {
-  if (Module.morvelaAlcanzado) Module.morvelaAlcanzado();
-});
+// The picture of ?pasos= is up: an event for whoever waits for it (the browser tests).
+EM_JS(void, alcanzado_js, (), { dispatchEvent(new Event("morvela-alcanzado")); });
 
 void mostrar_estado() {
   const std::string t =
