@@ -2,6 +2,7 @@
 // single runs they stand for, interrupted, sharded, refused and starved of disk.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -179,6 +180,7 @@ TEST(Atlas, FilasYMiniaturasSonLasDeCadaCorrida) {
         ejecutar(d.ruta, {c.programa, "--atlas", "atlas", "-p", c.pasos, "-r", rango, "-j", "4"});
     ASSERT_EQ(a.estado, 0) << a.err;
     EXPECT_EQ(a.out, "") << "an atlas prints no summaries";
+    EXPECT_EQ(a.err, "") << "a progress line without a terminal";
     const std::vector<std::string> filas = partir(leer_todo(d / "atlas/corridas.csv"), '\n');
     ASSERT_EQ(filas.size(), static_cast<std::size_t>(c.hasta - c.desde + 2));
     EXPECT_EQ(filas[0], CAMPOS_CSV);
@@ -337,6 +339,30 @@ TEST(Atlas, LoQueNoSeHaceSeRechazaSinTocarNada) {
     EXPECT_EQ(s.err.substr(s.err.find('\n') + 1), "Pruebe «morvelafoto --help».\n") << todo;
     iguales(todo_bajo(d.ruta), antes, todo);
   }
+}
+
+TEST(Atlas, EnUnTerminalMuestraElAvanceYDondeQuedaLaPagina) {
+  Carpeta d;
+  int maestro = -1;
+  const pid_t pid = forkpty(&maestro, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (chdir(d.ruta.c_str()) != 0) _exit(127);
+    execl(MORVELAFOTO, MORVELAFOTO, "morvela3", "-r", "0:9", "-p", "100000", "--atlas", "atlas",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  std::string visto;
+  char b[4096];
+  ssize_t n;
+  while ((n = read(maestro, b, sizeof b)) > 0) visto.append(b, static_cast<std::size_t>(n));
+  close(maestro);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << visto;
+  EXPECT_NE(visto.find("morvela3: 10 de 10 corridas (100 %), "), std::string::npos) << visto;
+  EXPECT_NE(visto.find(" por segundo, quedan "), std::string::npos) << visto;
+  EXPECT_NE(visto.find("morvelafoto: atlas listo: atlas/index.html"), std::string::npos) << visto;
 }
 
 TEST(Curvas, LaUltimaFilaEsElResumenYLaGraficaNombraSusEjes) {
