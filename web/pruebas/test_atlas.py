@@ -1,6 +1,6 @@
 """The page of an atlas made by morvelafoto --atlas: opened from its folder (file://), its
-count, its sorting and one run opened bigger with its recipe; served next to the web edition,
-the run opened there at its clock and passes."""
+count, its sorting, a range filter and one run opened bigger with its recipe; served next to
+the web edition, the run opened there at its clock and passes."""
 
 import csv
 import shlex
@@ -75,6 +75,25 @@ def test_desde_su_carpeta_muestra_las_corridas_ordena_y_abre_una_con_su_receta(c
         v = vistas(p)
         assert v == ordenados(filas, "encendidos", asc)[:len(v)], \
             f"orden por encendidos ({'ascendente' if asc else 'descendente'})"
+
+    # A range of one measure, typed at its histogram, leaves the runs within it.
+    valores = sorted(int(f["encendidos"]) for f in filas)
+    a, b = valores[25], valores[60]
+    p.js("""const caja = document.getElementById("medida-encendidos");
+        for (const [clase, v] of [["desde", arguments[0]], ["hasta", arguments[1]]]) {
+          const i = caja.querySelector("input." + clase);
+          i.value = String(v);
+          i.dispatchEvent(new Event("change"));
+        }""", a, b)
+    dentro = sum(a <= v <= b for v in valores)
+    assert p.js("return document.getElementById('cuenta').dataset.cuenta") == str(dentro)
+    assert p.js("return document.getElementById('cuenta').textContent") == \
+        f"{dentro} de 100 corridas"
+    assert all(a <= int(next(f for f in filas if int(f["reloj"]) == r)["encendidos"]) <= b
+               for r in vistas(p)), "una corrida fuera del intervalo en la rejilla"
+    p.clic("#quitar-filtros")
+    p.esperar(lambda: p.js("return document.getElementById('cuenta').dataset.cuenta") == "100",
+              "los filtros no se quitaron")
 
     primera = chromium.find_elements(By.CSS_SELECTOR, "#lienzo .corrida[data-posicion='0']")[0]
     primera.click()
