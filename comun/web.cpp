@@ -55,6 +55,14 @@ bool pausa_pedida = false;
 bool en_sondeo = false;
 bool foto_pedida = false;
 
+// ?pasos=N: every run does its first N passes flat out and unseen, keys and waits answered
+// as morvelafoto answers them, so that the first frame shown is the picture morvelafoto makes
+// at N passes; the pace counts from there.
+std::uint64_t adelanto = 0;
+bool alcanzando = false;
+constexpr long TRAMO_ADELANTO = 1L << 20;
+constexpr double RESPIRO_MS = 50;  // the page's turn while catching up
+
 // The page scales the frame to the size it is shown at, as the window does.
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
   if (Module.morvelaPintar)
@@ -161,8 +169,21 @@ void pintar() {
 Espera espera_actual = SIMULA;
 int espera_ms = 0;
 
+// "3 000 000 pasadas".
+std::string texto_pasadas(std::uint64_t n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
+    s.insert(static_cast<std::size_t>(i), " ");
+  return s + (n == 1 ? " pasada" : " pasadas");
+}
+
+// The picture of ?pasos= is up: an event for whoever waits for it (the browser tests).
+EM_JS(void, alcanzado_js, (), { dispatchEvent(new Event("morvela-alcanzado")); });
+
 void mostrar_estado() {
-  const std::string t = texto_estado(nombre_programa, ritmo_actual, espera_actual, espera_ms);
+  const std::string t =
+      alcanzando ? std::string(nombre_programa) + " — adelantando " + texto_pasadas(adelanto)
+                 : texto_estado(nombre_programa, ritmo_actual, espera_actual, espera_ms);
   static std::string visto;
   if (t == visto) return;
   visto = t;
@@ -233,7 +254,27 @@ void tras_esperar() {
 
 void en_el_sondeo();
 
+// Flat out, drawing nothing; the page only gets its turn now and then. The picture is shown
+// at the poll after the Nth (`pasos` is N there), which is where morvelafoto takes it: the
+// program has done all it does after its Nth poll.
+void adelantar() {
+  if (pasos < adelanto) {
+    hasta_mirar = static_cast<long>(std::min<std::uint64_t>(adelanto - pasos, TRAMO_ADELANTO));
+    if (emscripten_get_now() - ultimo_cuadro >= RESPIRO_MS) {
+      ceder_js();
+      ultimo_cuadro = emscripten_get_now();
+    }
+    return;
+  }
+  alcanzando = false;
+  pintar();
+  hasta_mirar = 1;
+  tras_esperar();
+  alcanzado_js();
+}
+
 [[gnu::noinline]] void mirar_reloj() {
+  if (alcanzando) return adelantar();
   en_sondeo = true;
   en_el_sondeo();
   en_sondeo = false;
@@ -274,6 +315,7 @@ int kbhit() {
 }
 
 int getch() {
+  if (alcanzando && !hay_tecla()) return 13;
   pintar();
   if (!hay_tecla() && !abandonada) {
     estado(ESPERA_TECLA);
@@ -284,6 +326,7 @@ int getch() {
 }
 
 void delay(int ms) {
+  if (alcanzando) return;
   pintar();
   if (ms >= 1000) estado(ESPERA_TIEMPO, ms);
   esperar_hasta(emscripten_get_now() + ms, false);
@@ -291,7 +334,7 @@ void delay(int ms) {
 }
 
 void sound(int hz) {
-  sonar_js(hz);
+  if (!alcanzando) sonar_js(hz);
 }
 
 void nosound() {
@@ -336,7 +379,10 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   abandonada = false;
   pasos = 0;
   sembrado = pausa_pedida = foto_pedida = false;
-  hasta_mirar = SONDEOS_POR_MIRADA;
+  alcanzando = adelanto > 0;
+  hasta_mirar = alcanzando
+                    ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))
+                    : SONDEOS_POR_MIRADA;
   ultimo_cuadro = emscripten_get_now();
   compas = Compas();
   medidor = Medidor();
@@ -348,6 +394,10 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   en_marcha = false;
   pausa_pedida = foto_pedida = false;
   return r;
+}
+
+void fijar_adelanto(std::uint64_t n) {
+  adelanto = n;
 }
 
 void tecla(int codigo) {

@@ -12,6 +12,9 @@ namespace mv::web {
 // Runs the program to its end; returns its status, or -1 when a program is already running.
 int ejecutar(const char* nombre, int (*programa)(), const Ajustes& ajustes);
 
+// Every run from now on does its first n passes flat out and unseen (0: none).
+void fijar_adelanto(std::uint64_t n);
+
 // What the page hands over while a program runs.
 void tecla(int codigo);
 void fijar_ritmo(long ritmo);

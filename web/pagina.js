@@ -41,6 +41,12 @@
       if (r >= 0) ritmo = r;
       else malos.push("ritmo=" + parametros.get("ritmo") + " (de 1000 a 1000000000, o max)");
     }
+    if (parametros.has("pasos")) {
+      // ?pasos=N: each run first shows its picture at N passes, as morvelafoto --pasos=N.
+      var n = modulo.ccall("morvela_leer_pasos", "number", ["string"], [parametros.get("pasos")]);
+      if (n >= 0) modulo._morvela_adelanto(n);
+      else malos.push("pasos=" + parametros.get("pasos") + " (de 0 a 1000000000000)");
+    }
     return malos.length ? "Se ignora en la dirección: " + malos.join("; ") + "." : "";
   }
 

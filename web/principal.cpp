@@ -52,6 +52,22 @@ EMSCRIPTEN_KEEPALIVE double morvela_leer_reloj(const char* texto) {
   return mv::leer_reloj(texto, s) ? static_cast<double>(s) : -1;
 }
 
+// ?pasos=N: whole passes from 0 to 10^12, as morvelafoto --pasos takes them; -1 when not.
+// Every run after morvela_adelanto(N) shows its picture first at N passes.
+EMSCRIPTEN_KEEPALIVE double morvela_leer_pasos(const char* texto) {
+  std::uint64_t n = 0;
+  int cifras = 0;
+  for (const char* c = texto; *c; ++c, ++cifras) {
+    if (*c < '0' || *c > '9' || cifras == 13) return -1;
+    n = n * 10 + static_cast<unsigned>(*c - '0');
+  }
+  return cifras == 0 || n > 1000000000000ull ? -1 : static_cast<double>(n);
+}
+
+EMSCRIPTEN_KEEPALIVE void morvela_adelanto(double pasos) {
+  mv::web::fijar_adelanto(static_cast<std::uint64_t>(pasos));
+}
+
 EMSCRIPTEN_KEEPALIVE double morvela_ritmo_actual() {
   return static_cast<double>(mv::web::ritmo());
 }

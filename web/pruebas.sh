@@ -14,6 +14,18 @@ python=/usr/bin/python3
   exit 1
 }
 ./construir.sh
+# The native morvelafoto, whose pictures the page's are compared with, and which makes the
+# atlas the page of atlases is tested on; MORVELAFOTO may name one already built.
+if [ -z "${MORVELAFOTO:-}" ]; then
+  nativo="$(dirname "$web")/build-web/nativo"
+  if ! { cmake -S "$(dirname "$web")" -B "$nativo" -DMORVELA_VENTANA=OFF &&
+    cmake --build "$nativo" --target morvelafoto -j "$(nproc)"; } >"$(dirname "$web")/build-web/nativo.log" 2>&1; then
+    cat "$(dirname "$web")/build-web/nativo.log" >&2
+    echo "pruebas.sh: no se pudo construir morvelafoto (paquetes de dependencias/base.txt)" >&2
+    exit 1
+  fi
+  export MORVELAFOTO="$nativo/herramientas/foto/morvelafoto"
+fi
 estado=0
 ./servir_prueba.sh || estado=1
 # Any status but 0 fails, 5 (no test collected) too.

@@ -264,3 +264,27 @@ if [ -x "$foto" ]; then
     echo "morvelafoto no ofrece medida de pasos por segundo (--medir); se omite"
   fi
 fi
+
+# An atlas: a slice of one program's 65 536 runs at 3·10^7 passes on every core, the time of
+# the whole atlas worked out from it, and the share of the atlas's own work (thumbnails,
+# journals, sheets, table, page) in the time of all the processes. BANCO_ATLAS_RELOJES sets
+# the slice (65536: the whole atlas, measured rather than worked out).
+if [ -x "$foto" ] && "$foto" --help 2>&1 | grep -q -- --atlas; then
+  relojes="${BANCO_ATLAS_RELOJES:-1024}"
+  nucleos="$(nproc)"
+  echo
+  m="$("$foto" morvela3 --atlas "$tmp/atlas" --reloj "0:$((relojes - 1))" --pasos 30000000 \
+    -j "$nucleos" --medir 2>&1 >/dev/null | grep '^medida' || true)"
+  if [ -n "$m" ]; then
+    awk -v n="$relojes" -v j="$nucleos" -v s="$(valor segundos "$m")" \
+      -v c="$(valor segundos_corridas "$m")" -v mi="$(valor segundos_miniaturas "$m")" \
+      -v a="$(valor segundos_atlas "$m")" 'BEGIN {
+        printf "Atlas de morvela3 a 30 000 000 pasadas, %d relojes en %d núcleos: %.1f s\n", n, j, s
+        printf "  las 65 536 corridas: unos %.0f min (%.1f h)\n", s * 65536 / n / 60, s * 65536 / n / 3600
+        printf "  trabajo propio del atlas: %.1f s de miniaturas y %.1f s de hojas, diario y página,\n", mi, a
+        printf "  el %.2f %% del tiempo de todos los procesos (%.0f s)\n", 100 * (mi + a) / (c + mi + a), c + mi + a
+      }'
+  else
+    echo "morvelafoto --atlas no dio su medida; se omite"
+  fi
+fi

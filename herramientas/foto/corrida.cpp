@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "curvas.h"
 #include "destinos.h"
 #include "grafico.h"
 #include "informe.h"
@@ -47,6 +48,22 @@ std::string ultimo_numero(const std::string& texto) {
   return texto.substr(a, b - a);
 }
 
+// The screen as it stands, one byte a pixel.
+const std::uint8_t* pantalla() {
+  static_assert(sizeof(pixeles[0]) == 1);
+  return reinterpret_cast<const std::uint8_t*>(pixeles);
+}
+
+long encendidos(const std::uint8_t* p) {
+  long n = 0;
+  for (int i = 0; i < ANCHO * ALTO; ++i) n += p[i] != 0;
+  return n;
+}
+
+int radio(const Programa* programa, const std::uint8_t* p) {
+  return de_tronco(programa) ? alcance(p, ANCHO, ALTO, getmaxx() / 2, getmaxy() / 2) : -1;
+}
+
 }  // namespace
 
 Corrida correr(const Opciones& o, long reloj, bool con_avance) {
@@ -83,11 +100,30 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
 #endif
   std::optional<Avance> avance;
   if (con_avance) avance.emplace(base(o, reloj), o.pasos);
+  Curvas curvas;
+  const bool con_curvas = !o.curvas.empty();
+  if (con_curvas && !curvas.abrir(o.curvas, nombre + ", reloj " + std::to_string(reloj) + ", " +
+                                                agrupado(o.pasos) + " pasadas")) {
+    fallo_al_escribir(o.curvas, errno);
+    c.ok = false;
+    return c;
+  }
+  // What the summary will say, as things stand after that many passes.
+  auto medir = [&](long pasos) {
+    Muestra m;
+    m.pasos = pasos;
+    m.encendidos = encendidos(pantalla());
+    m.radio = radio(o.programa, pantalla());
+    m.reinicios = reinicios;
+    m.paletas = paletas + static_cast<long>((plataforma::escrituras_dac() - dac) / 16);
+    return m;
+  };
 
-  // Called only at the polls that have work: the first (the loop has begun), a frame, or a
-  // progress report; every other pass costs the backend one compare.
+  // Called only at the polls that have work: the first (the loop has begun), a frame, a
+  // sample or a progress report; every other pass costs the backend one compare.
   constexpr long NUNCA = std::numeric_limits<long>::max();
-  long cuadro = con_gif ? 1 : NUNCA;  // frames show the screen after 0, K, 2K... passes
+  long cuadro = con_gif ? 1 : NUNCA;      // frames show the screen after 0, K, 2K... passes
+  long muestra = con_curvas ? 1 : NUNCA;  // and so do samples: the n-th poll follows n - 1
   long informe = avance ? CADA_AVANCE : NUNCA;
   g.cita = 1;
   g.en_cita = [&](long sondeo) -> long {
@@ -98,11 +134,15 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
       cuadro += o.cada;
     }
 #endif
+    if (sondeo == muestra) {
+      curvas.anotar(medir(sondeo - 1));
+      muestra += o.cada;
+    }
     if (sondeo == informe) {
       avance->ver(sondeo);
       informe += CADA_AVANCE;
     }
-    const long proximo = std::min(cuadro, informe);
+    const long proximo = std::min({cuadro, muestra, informe});
     return proximo == NUNCA ? 0 : proximo;
   };
   g.antes_de_borrar = [&] {
@@ -146,26 +186,23 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
     c.ok = false;
   }
 
-  std::vector<std::uint8_t> pantalla(static_cast<std::size_t>(ANCHO) * ALTO);
-  long encendidos = 0;
-  for (int y = 0; y < ALTO; ++y)
-    for (int x = 0; x < ANCHO; ++x) {
-      const int v = sim::pixel(x, y);
-      pantalla[static_cast<std::size_t>(y) * ANCHO + x] = static_cast<std::uint8_t>(v);
-      encendidos += v != 0;
+  const Muestra fin = medir(r.sondeos);
+  if (con_curvas) {
+    curvas.anotar(fin);
+    if (!curvas.cerrar()) {
+      fallo_al_escribir(o.curvas, errno);
+      c.ok = false;
     }
-  std::string radio = "-";
-  if (de_tronco(o.programa)) {
-    const int a = alcance(pantalla.data(), ANCHO, ALTO, getmaxx() / 2, getmaxy() / 2);
-    if (a >= 0) radio = std::to_string(a);
   }
-  const double d = dimension_cajas(pantalla.data(), ANCHO, ALTO);
+  const double d = dimension_cajas(pantalla(), ANCHO, ALTO);
 
-  c.linea = "programa=" + nombre + " reloj=" + std::to_string(reloj) +
-            " pasos=" + std::to_string(r.sondeos) + " encendidos=" + std::to_string(encendidos) +
-            " radio=" + radio + " radio_impreso=" + ultimo_numero(r.texto) +
-            " reinicios=" + std::to_string(reinicios) + " paletas=" + std::to_string(paletas) +
-            " dimension=" + (std::isnan(d) ? std::string("-") : cifra(d, 3)) + "\n";
+  c.linea =
+      "programa=" + nombre + " reloj=" + std::to_string(reloj) +
+      " pasos=" + std::to_string(fin.pasos) + " encendidos=" + std::to_string(fin.encendidos) +
+      " radio=" + (fin.radio < 0 ? std::string("-") : std::to_string(fin.radio)) +
+      " radio_impreso=" + ultimo_numero(r.texto) + " reinicios=" + std::to_string(fin.reinicios) +
+      " paletas=" + std::to_string(fin.paletas) +
+      " dimension=" + (std::isnan(d) ? std::string("-") : cifra(d, 3)) + "\n";
   return c;
 }
 

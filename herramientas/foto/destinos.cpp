@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "atlas.h"
 #include "provisional.h"
 
 namespace mv::foto {
@@ -71,6 +72,12 @@ bool de_reinicio(const std::string& nombre, const std::string& base) {
 bool acaba_en(const std::string& s, const char* extension) {
   const std::size_t n = std::strlen(extension);
   return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, extension) == 0;
+}
+
+bool acaba_en(const std::string& s, const std::vector<const char*>& extensiones) {
+  for (const char* e : extensiones)
+    if (acaba_en(s, e)) return true;
+  return false;
 }
 
 void comprobar_largo(const std::string& ruta, const std::string& que) {
@@ -156,14 +163,15 @@ std::string imagen_reinicio(const Opciones& o, long reloj, long n) {
   return unir(o.reinicios, base(o, reloj) + num);
 }
 
-void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado) {
+void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado, bool curvas_dadas) {
   struct Archivo {
     std::string ruta, que;
-    const char* extension;
+    std::vector<const char*> extensiones;
   };
   std::vector<Archivo> archivos;
-  if (salida_dada) archivos.push_back({o.salida, "de --salida", ".png"});
-  if (gif_dado) archivos.push_back({o.gif, "de --gif", ".gif"});
+  if (salida_dada) archivos.push_back({o.salida, "de --salida", {".png"}});
+  if (gif_dado) archivos.push_back({o.gif, "de --gif", {".gif"}});
+  if (curvas_dadas) archivos.push_back({o.curvas, "de --curvas", {".csv", ".svg"}});
   for (const Archivo& a : archivos)
     if (a.ruta.empty() || a.ruta.back() == '/')
       throw Invalido{"falta el nombre del archivo " + a.que + ": «" + a.ruta + "»"};
@@ -173,17 +181,25 @@ void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado) {
   if (gif_dado && !final.empty() && mismo_archivo(final, o.gif))
     throw Invalido{(salida_dada ? "--salida" : "la imagen final") + std::string(" y --gif son ") +
                    "el mismo archivo: " + o.gif};
+  if (curvas_dadas)
+    for (const auto& [otro, que] : {std::pair{final, salida_dada ? "--salida" : "la imagen final"},
+                                    std::pair{o.gif, "--gif"}})
+      if (!otro.empty() && mismo_archivo(otro, o.curvas))
+        throw Invalido{std::string(que) + " y --curvas son el mismo archivo: " + o.curvas};
   if (!o.reinicios.empty() && !o.galeria())
-    for (const std::string* r : {&final, &o.gif})
+    for (const std::string* r : {&final, &o.gif, &o.curvas})
       if (!r->empty() && mismo_lugar(carpeta_de(*r), o.reinicios) &&
           de_reinicio(nombre_de(*r), base(o, o.desde)))
         throw Invalido{"el archivo " + *r + " es también una imagen de --reinicios"};
 
   for (const Archivo& a : archivos) {
     comprobar_ocupante(a.ruta, "el archivo " + a.que);
-    if (!acaba_en(a.ruta, a.extension))
-      throw Invalido{"el archivo " + a.que + " debe acabar en " + a.extension + ": «" + a.ruta +
-                     "»"};
+    if (!acaba_en(a.ruta, a.extensiones)) {
+      std::string cuales = a.extensiones[0];
+      for (std::size_t i = 1; i < a.extensiones.size(); ++i)
+        cuales += std::string(i + 1 == a.extensiones.size() ? " o en " : ", ") + a.extensiones[i];
+      throw Invalido{"el archivo " + a.que + " debe acabar en " + cuales + ": «" + a.ruta + "»"};
+    }
     comprobar_largo(a.ruta, a.que);
   }
   if (!o.sin_imagen && !salida_dada) {
@@ -192,6 +208,12 @@ void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado) {
   }
   if (!o.reinicios.empty())
     comprobar_largo(imagen_reinicio(o, o.hasta, 1), "de las imágenes de --reinicios");
+  if (!o.atlas.empty()) {
+    // The longest name an atlas holds: its last possible sheet.
+    comprobar_largo(unir(o.atlas, "hojas/" + std::to_string(4294967295L / POR_HOJA) + ".png"),
+                    "del atlas");
+    comprobar_atlas(o);
+  }
 
   Carpetas carpetas;
   for (const Archivo& a : archivos)
@@ -201,6 +223,7 @@ void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado) {
   if (!o.reinicios.empty())
     carpetas.preparar(o.reinicios, "de --reinicios",
                       nombre_de(imagen_reinicio(o, o.hasta, 1)).size());
+  if (!o.atlas.empty()) carpetas.preparar(o.atlas, "del atlas", std::strlen("atlas.diario"));
   carpetas.hecho();
 }
 

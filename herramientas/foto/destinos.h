@@ -15,7 +15,8 @@ std::string imagen_reinicio(const Opciones& o, long reloj, long n);
 
 // Refuses, with Invalido, what would fail or do harm only after the run: empty, over-long or
 // repeated names, wrong extensions, targets that are not regular files, folders that cannot
-// be made or written. Creates the missing folders; when it refuses, it removes those again.
-void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado);
+// be made or written, a folder for an atlas that holds something else. Creates the missing
+// folders; when it refuses, it removes those again.
+void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado, bool curvas_dadas);
 
 }  // namespace mv::foto

@@ -36,3 +36,8 @@ LISTA
 # restart of this run, the trunk at its fullest.
 "$foto" morvela4 --reloj 1999 --pasos 30000000 --sin-imagen --reinicios "$temporal"
 mv "$temporal/morvela4-1999-003.png" "$destino/morvela4.png"
+
+# One sheet of an atlas, the thumbnails of the first 64 clocks of morvela3: how far apart runs
+# of one program end. Fewer passes than the pictures above keep the file small.
+"$foto" morvela3 --atlas "$temporal/atlas" --reloj 0:63 --pasos 5000000
+mv "$temporal/atlas/hojas/0.png" "$destino/atlas-morvela3.png"

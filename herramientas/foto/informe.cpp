@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,23 @@ std::string cifra(double v, int decimales) {
   return b;
 }
 
+std::string agrupado(long v) {
+  const std::string d = std::to_string(v < 0 ? -v : v);
+  std::string r = v < 0 ? "-" : "";
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    if (i > 0 && (d.size() - i) % 3 == 0) r += "\u00a0";
+    r += d[i];
+  }
+  return r;
+}
+
+std::string duracion(double s) {
+  const long t = std::lround(s);
+  if (t < 60) return std::to_string(t) + " s";
+  if (t < 3600) return std::to_string(t / 60) + " min " + std::to_string(t % 60) + " s";
+  return std::to_string(t / 3600) + " h " + std::to_string(t % 3600 / 60) + " min";
+}
+
 void Avance::ver(long hechos) {
   const double s = std::chrono::duration<double>(Reloj::now() - t0_).count();
   if (s <= 0) return;
@@ -36,6 +54,17 @@ void Avance::ver(long hechos) {
 void Avance::galeria(const char* programa, long hechas, long total, double segundos) {
   std::fprintf(stderr, "\r%s: %ld de %ld corridas, quedan %.0f s\033[K", programa, hechas, total,
                segundos / hechas * (total - hechas));
+  mostrado = true;
+}
+
+void Avance::cuenta(const char* que, long hechas, long total, const char* cosas, long nuevas,
+                    double segundos) {
+  if (segundos <= 0) return;
+  const double ritmo = nuevas / segundos;
+  std::fprintf(stderr, "\r%s: %ld de %ld %s (%d %%), %s por segundo, quedan %s\033[K", que, hechas,
+               total, cosas, static_cast<int>(100.0 * hechas / total),
+               cifra(ritmo, ritmo < 10 ? 2 : 1).c_str(),
+               ritmo > 0 ? duracion((total - hechas) / ritmo).c_str() : "?");
   mostrado = true;
 }
 
@@ -78,13 +107,14 @@ bool resumen(const std::string& lineas) {
   return escribir_todo(STDOUT_FILENO, lineas);
 }
 
-void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif) {
+void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif,
+            const std::string& mas) {
   std::fprintf(stderr,
                "medida programa=%s corridas=%ld pasos=%ld segundos=%s pasos_por_segundo=%.0f",
                o.programa->nombre, corridas, pasos, cifra(segundos, 4).c_str(),
                segundos > 0 ? pasos / segundos : 0.0);
   if (!o.gif.empty()) std::fprintf(stderr, " segundos_gif=%s", cifra(gif, 4).c_str());
-  std::fprintf(stderr, "\n");
+  std::fprintf(stderr, "%s\n", mas.c_str());
 }
 
 }  // namespace mv::foto

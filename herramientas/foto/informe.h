@@ -17,6 +17,9 @@ class Avance {
   Avance(std::string que, long total) : que_(std::move(que)), total_(total), t0_(Reloj::now()) {}
   void ver(long hechos);  // passes done, passes per second, time left
   static void galeria(const char* programa, long hechas, long total, double segundos);
+  // hechas of total things, nuevas of them in this many seconds: the rate and the time left.
+  static void cuenta(const char* que, long hechas, long total, const char* cosas, long nuevas,
+                     double segundos);
   static void borrar();  // clears the line if one is shown
 
  private:
@@ -35,8 +38,14 @@ bool resumen(const std::string& lineas);
 // All of s to fd; false with errno set.
 bool escribir_todo(int fd, const std::string& s);
 
-void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif);
+// mas: further fields, each after a space.
+void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif,
+            const std::string& mas = "");
 
 std::string cifra(double v, int decimales);
+// "45 s", "12 min 5 s", "3 h 20 min".
+std::string duracion(double segundos);
+// "1 234 567", grouped with no-break spaces as Spanish writes them.
+std::string agrupado(long v);
 
 }  // namespace mv::foto

@@ -107,16 +107,16 @@ pid_t lanzar_trabajador(const std::function<int()>& trabajo) {
   return pid;
 }
 
-pid_t esperar_trabajador(int& estado) {
+pid_t esperar_trabajador(pid_t pid, int& estado) {
   // Wait without reaping, then reap and forget with the signals blocked: a handler in
   // between would otherwise signal a pid that may already belong to someone else.
   siginfo_t info = {};
-  if (waitid(P_ALL, 0, &info, WEXITED | WNOWAIT) != 0) return -1;
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) return -1;
   SinSenales bloqueo;
-  const pid_t pid = waitpid(info.si_pid, &estado, 0);
+  const pid_t r = waitpid(pid, &estado, 0);
   for (auto& t : trabajadores)
-    if (t == pid) t = 0;
-  return pid;
+    if (t == r) t = 0;
+  return r;
 }
 
 void terminar_trabajadores() {

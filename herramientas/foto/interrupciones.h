@@ -17,9 +17,9 @@ void atender_senales();
 // Starts a worker process that runs trabajo and exits with what it returns. The pid, or -1
 // with errno set.
 pid_t lanzar_trabajador(const std::function<int()>& trabajo);
-// Waits for a worker to end and reaps it: its pid, with its wait status in estado, or -1 with
-// errno set (ECHILD when none is left).
-pid_t esperar_trabajador(int& estado);
+// Waits for the worker pid to end and reaps it: pid, with its wait status in estado, or -1
+// with errno set.
+pid_t esperar_trabajador(pid_t pid, int& estado);
 // Ends and reaps every worker still running.
 void terminar_trabajadores();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "atlas.h"
 #include "corrida.h"
 #include "descriptores.h"
 #include "galeria.h"
@@ -51,5 +52,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "morvelafoto: %s\nPruebe «morvelafoto --help».\n", e.mensaje.c_str());
     return 2;
   }
+  if (!o.atlas.empty()) return atlas(o);
   return o.galeria() ? galeria(o) : una(o);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "destinos.h"
@@ -20,10 +21,12 @@ constexpr long MAX_RELOJ = 4294967295L;
 constexpr long MAX_PASOS = 1000000000000L;
 constexpr long MAX_CORRIDAS = 65536;  // the clock only seeds through its low 16 bits
 constexpr long MAX_CUADROS = 100000;
+constexpr long MAX_PUNTOS = 100000;
 
 void ayuda() {
   std::printf(
       "Uso: morvelafoto PROGRAMA [OPCIÓN]...\n"
+      "  o: morvelafoto PROGRAMA --atlas=CARPETA --pasos=N --unir PARTE...\n"
       "Ejecuta un programa de Morvela sin ventana y guarda lo que dibuja.\n"
       "\n"
       "PROGRAMA: morvela0, morvela1, morvela2, morvela3, morvela4, morvela41 o morvela5.\n"
@@ -43,8 +46,19 @@ void ayuda() {
       "      --reinicios=CARPETA  guarda la pantalla justo antes de cada reinicio en\n"
       "                           CARPETA/PROGRAMA-RELOJ-NNN.png (NNN desde 001)\n"
       "      --gif=ARCHIVO.gif    animación GIF de la corrida (no con una galería)\n"
-      "      --cada=K             un cuadro cada K pasadas (por omisión 10000); hay cuadros\n"
-      "                           tras 0, K, 2K... pasadas y uno al final\n"
+      "      --curvas=ARCHIVO     el crecimiento de la corrida: pasos, encendidos, radio,\n"
+      "                           reinicios y paletas tras 0, K, 2K... pasadas y al final;\n"
+      "                           una tabla si ARCHIVO acaba en .csv, una gráfica si acaba\n"
+      "                           en .svg (no con una galería)\n"
+      "      --cada=K             un cuadro de --gif o una fila de --curvas cada K pasadas\n"
+      "                           (por omisión 10000); hay uno tras 0, K, 2K... y uno al final\n"
+      "      --atlas=CARPETA      atlas: una corrida por cada valor de --reloj=DESDE:HASTA\n"
+      "                           (por omisión 0:65535, todas las corridas distintas), en\n"
+      "                           paralelo, con su tabla (corridas.csv), sus miniaturas\n"
+      "                           (hojas/) y una página para verlas (index.html); la misma\n"
+      "                           orden reanuda un atlas interrumpido\n"
+      "      --unir               une en el atlas de --atlas los atlas PARTE... hechos aparte,\n"
+      "                           del mismo programa y las mismas pasadas\n"
       "  -j, --trabajos=N         corridas a la vez en una galería (por omisión, %d: los\n"
       "                           núcleos)\n"
       "      --medir              escribe en la salida de errores una línea «medida» con los\n"
@@ -78,6 +92,11 @@ void ayuda() {
       "En una galería las líneas salen en el orden de los relojes. En un terminal, las\n"
       "corridas largas muestran su avance en la salida de errores.\n"
       "\n"
+      "Un atlas no escribe resúmenes: son las filas de CARPETA/corridas.csv, con los\n"
+      "mismos campos. La página CARPETA/index.html se abre sin servidor; cada miniatura es\n"
+      "la pantalla final reducida a 160 x 120, cada punto la media de 4 x 4. Si se\n"
+      "interrumpe, nada queda a medias y la misma orden hace solo lo que falta.\n"
+      "\n"
       "Estado de salida: 0 si todo fue bien, 1 si no se pudo escribir un archivo o el\n"
       "resumen, 2 si los argumentos no son válidos; 130, 143, 129 o 141 si la terminó\n"
       "SIGINT, SIGTERM, SIGHUP o SIGPIPE, tras borrar los archivos a medias y terminar\n"
@@ -102,7 +121,7 @@ long numero(const std::string& opcion, const char* texto, long minimo, long maxi
   return v;
 }
 
-enum { SIN_IMAGEN = 1000, REINICIOS, GIF, CADA, MEDIR };
+enum { SIN_IMAGEN = 1000, REINICIOS, GIF, CADA, MEDIR, CURVAS, ATLAS, UNIR };
 const option largas[] = {
     {"reloj", required_argument, nullptr, 'r'},
     {"pasos", required_argument, nullptr, 'p'},
@@ -113,6 +132,9 @@ const option largas[] = {
     {"reinicios", required_argument, nullptr, REINICIOS},
     {"gif", required_argument, nullptr, GIF},
     {"cada", required_argument, nullptr, CADA},
+    {"curvas", required_argument, nullptr, CURVAS},
+    {"atlas", required_argument, nullptr, ATLAS},
+    {"unir", no_argument, nullptr, UNIR},
     {"trabajos", required_argument, nullptr, 'j'},
     {"medir", no_argument, nullptr, MEDIR},
     {"help", no_argument, nullptr, 'h'},
@@ -173,6 +195,7 @@ Opciones leer(int argc, char** argv) {
   o.trabajos = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
   if (o.trabajos < 1) o.trabajos = 1;
   bool reloj_dado = false, salida_dada = false, carpeta_dada = false, gif_dado = false;
+  bool escala_dada = false, curvas_dadas = false, atlas_dado = false, unir = false;
   opterr = 0;
   int c, indice;
   while ((indice = -1, c = getopt_long(argc, argv, ":r:p:s:c:e:j:hV", largas, &indice)) != -1) {
@@ -216,6 +239,7 @@ Opciones leer(int argc, char** argv) {
         break;
       case 'e':
         o.escala = static_cast<int>(numero(dicha, optarg, 1, 8));
+        escala_dada = true;
         break;
       case 'j':
         o.trabajos = static_cast<int>(numero(dicha, optarg, 1, 256));
@@ -238,6 +262,18 @@ Opciones leer(int argc, char** argv) {
       case MEDIR:
         o.medir = true;
         break;
+      case CURVAS:
+        o.curvas = optarg;
+        curvas_dadas = true;
+        break;
+      case ATLAS:
+        o.atlas = optarg;
+        atlas_dado = true;
+        if (o.atlas.empty()) throw Invalido{"falta la carpeta de " + dicha};
+        break;
+      case UNIR:
+        unir = true;
+        break;
       case 'h':
         ayuda();
         std::exit(std::fflush(stdout) == 0 ? 0 : 1);
@@ -247,13 +283,39 @@ Opciones leer(int argc, char** argv) {
     }
   }
   if (optind >= argc) throw Invalido{"falta el PROGRAMA"};
-  if (argc - optind > 1) throw Invalido{std::string("sobra el argumento: ") + argv[optind + 1]};
+  if (unir && !atlas_dado) throw Invalido{"--unir solo sirve con --atlas"};
+  if (unir) {
+    o.partes.assign(argv + optind + 1, argv + argc);
+    if (o.partes.empty()) throw Invalido{"falta el atlas que unir: --unir PARTE..."};
+  } else if (argc - optind > 1) {
+    throw Invalido{std::string("sobra el argumento: ") + argv[optind + 1]};
+  }
   o.programa = buscar_programa(argv[optind]);
   if (!o.programa)
     throw Invalido{std::string("programa desconocido: «") + argv[optind] +
                    "» (morvela0, morvela1, morvela2, morvela3, morvela4, morvela41 o morvela5)"};
 
-  if (!reloj_dado) o.desde = o.hasta = static_cast<long>(std::time(nullptr)) & MAX_RELOJ;
+  if (atlas_dado) {
+    // What would make files of their own for each run, or change its thumbnails.
+    const std::pair<bool, const char*> ajenas[] = {
+        {salida_dada, "--salida: las imágenes del atlas son sus hojas de miniaturas"},
+        {carpeta_dada, "--carpeta: las imágenes del atlas son sus hojas de miniaturas"},
+        {gif_dado, "--gif: la animación es de una sola corrida"},
+        {curvas_dadas, "--curvas: las curvas son de una sola corrida"},
+        {o.cada_dado, "--cada: sirve con --gif o --curvas, de una sola corrida"},
+        {!o.reinicios.empty(), "--reinicios: un atlas guarda solo la pantalla final"},
+        {escala_dada, "--escala: las miniaturas tienen siempre 160 x 120"},
+        {o.sin_imagen, "--sin-imagen: un atlas siempre lleva miniaturas"},
+    };
+    for (const auto& [dada, porque] : ajenas)
+      if (dada) throw Invalido{std::string("--atlas no va con ") + porque};
+    if (unir && reloj_dado)
+      throw Invalido{"--unir toma los relojes de los atlas que une; no va con --reloj"};
+    if (!reloj_dado) o.desde = 0, o.hasta = MAX_CORRIDAS - 1;
+    o.sin_imagen = true;  // each worker keeps only its thumbnail
+  }
+  if (!reloj_dado && !atlas_dado)
+    o.desde = o.hasta = static_cast<long>(std::time(nullptr)) & MAX_RELOJ;
   if (o.galeria() && salida_dada)
     throw Invalido{"--salida es para una sola corrida; en una galería use --carpeta"};
   if (o.galeria() && gif_dado)
@@ -261,7 +323,16 @@ Opciones leer(int argc, char** argv) {
   if (salida_dada && carpeta_dada) throw Invalido{"--salida y --carpeta no van juntas"};
   if (o.sin_imagen && (salida_dada || carpeta_dada))
     throw Invalido{"--sin-imagen no va con --salida ni con --carpeta"};
-  if (o.cada_dado && !gif_dado) throw Invalido{"--cada solo sirve con --gif"};
+  if (o.galeria() && curvas_dadas)
+    throw Invalido{"--curvas es para una sola corrida, no para una galería"};
+  if (o.cada_dado && !gif_dado && !curvas_dadas)
+    throw Invalido{"--cada solo sirve con --gif o con --curvas"};
+  if (curvas_dadas) {
+    const long puntos = (o.pasos + o.cada - 1) / o.cada + 1;
+    if (puntos > MAX_PUNTOS)
+      throw Invalido{"las curvas tendrían " + std::to_string(puntos) + " puntos; el máximo es " +
+                     std::to_string(MAX_PUNTOS) + " (aumente --cada)"};
+  }
   if (gif_dado) {
 #ifndef MORVELA_GIF
     throw Invalido{"esta compilación de morvelafoto no tiene GIF (falta giflib)"};
@@ -273,7 +344,7 @@ Opciones leer(int argc, char** argv) {
   }
   if (o.galeria()) o.cifras_reloj = static_cast<int>(std::to_string(o.hasta).size());
 
-  preparar_destinos(o, salida_dada, gif_dado);
+  preparar_destinos(o, salida_dada, gif_dado, curvas_dadas);
   return o;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "programas.h"
 
@@ -11,7 +12,7 @@ struct Opciones {
   const Programa* programa = nullptr;
   long desde = 0, hasta = 0;  // the clock; a gallery when hasta > desde
   long pasos = 1000000;
-  std::string salida, reinicios, gif;
+  std::string salida, reinicios, gif, curvas;
   std::string carpeta = ".";
   long cada = 10000;
   bool cada_dado = false;
@@ -19,7 +20,9 @@ struct Opciones {
   int trabajos = 1;
   bool sin_imagen = false;
   bool medir = false;
-  int cifras_reloj = 0;  // a gallery's file names pad the clock to this many digits
+  int cifras_reloj = 0;             // a gallery's file names pad the clock to this many digits
+  std::string atlas;                // the atlas's folder
+  std::vector<std::string> partes;  // the atlases --unir merges into it
 
   bool galeria() const { return hasta > desde; }
 };

@@ -541,7 +541,7 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
       {{"-xq", "morvela3"}, "opción desconocida: -x"},
       {{"morvela3", "-ñ"}, "opción desconocida: «-ñ»"},
       {{"--re", "5", "morvela3"}, "opción ambigua: --re (puede ser --reloj o --reinicios)"},
-      {{"morvela3", "--c", "5"}, "opción ambigua: --c (puede ser --carpeta o --cada)"},
+      {{"morvela3", "--c", "5"}, "opción ambigua: --c (puede ser --carpeta, --cada o --curvas)"},
       {{"morvela3", "--medir=3"}, "la opción --medir no lleva valor"},
       {{"morvela3", "-p"}, "falta el valor de -p"},
       {{"morvela3", "--pasos"}, "falta el valor de --pasos"},
