@@ -339,7 +339,7 @@
   function guardarFoto(f) {
     var nombre = f.programa + "-reloj" + f.reloj + "-pasos" + f.pasos + ".png";
     var textos = [["programa", f.programa], ["reloj", String(f.reloj)],
-      ["pasos", String(f.pasos)], ["version", f.version]];
+      ["pasos", String(f.pasos)], ["versión", f.version]];
     botonGuardar.removeAttribute("aria-busy");
     return window.morvelaPng.escribir(f.indices, 640, 480, f.rgb, textos).then(function (png) {
       var a = document.createElement("a");

@@ -1,5 +1,6 @@
-"""Reads an indexed PNG file as the tests compare it: size, palette, one byte a pixel and the
-text chunks. Only what morvelafoto and the page write: 8 bits a pixel, no interlace."""
+"""Reads a PNG file as the tests compare it: size, palette, the pixels' bytes and the text
+chunks. Only what morvelafoto and the page write: 8 bits a sample, indexed or RGB, no
+interlace."""
 
 import struct
 import zlib
@@ -13,7 +14,7 @@ def _peth(a, b, c):
     return b if pb <= pc else c
 
 
-def leer(datos):
+def leer(datos, solo_indexado=True):
     assert datos[:8] == b"\x89PNG\r\n\x1a\n", "no es un PNG"
     i = 8
     trozos = []
@@ -26,23 +27,26 @@ def leer(datos):
         i += 12 + n
     assert trozos[0][0] == "IHDR" and trozos[-1][0] == "IEND", "trozos fuera de orden"
     ancho, alto, bits, color, _, _, entrelazado = struct.unpack(">IIBBBBB", trozos[0][1])
-    assert (bits, color, entrelazado) == (8, 3, 0), "no es un PNG indexado de 8 bits"
+    assert bits == 8 and entrelazado == 0 and color in ((3,) if solo_indexado else (2, 3)), \
+        f"no es un PNG indexado de 8 bits (bits {bits}, color {color})"
+    bpp = 3 if color == 2 else 1
+    paso = ancho * bpp
     paleta = b"".join(c for t, c in trozos if t == "PLTE")
     textos = dict(c.decode("latin-1").split("\0", 1) for t, c in trozos if t == "tEXt")
     crudo = zlib.decompress(b"".join(c for t, c in trozos if t == "IDAT"))
-    assert len(crudo) == (ancho + 1) * alto, "datos de imagen de otro tamaño"
-    indices = bytearray()
-    previa = bytearray(ancho)
+    assert len(crudo) == (paso + 1) * alto, "datos de imagen de otro tamaño"
+    filas = []
+    previa = bytearray(paso)
     for y in range(alto):
-        filtro = crudo[y * (ancho + 1)]
-        fila = bytearray(crudo[y * (ancho + 1) + 1:(y + 1) * (ancho + 1)])
-        for x in range(ancho if filtro else 0):
-            a = fila[x - 1] if x else 0
+        filtro = crudo[y * (paso + 1)]
+        fila = bytearray(crudo[y * (paso + 1) + 1:(y + 1) * (paso + 1)])
+        for x in range(paso if filtro else 0):
+            a = fila[x - bpp] if x >= bpp else 0
             b = previa[x]
-            c = previa[x - 1] if x else 0
+            c = previa[x - bpp] if x >= bpp else 0
             suma = [0, a, b, (a + b) // 2, _peth(a, b, c)][filtro]
             fila[x] = (fila[x] + suma) & 0xFF
-        indices += fila
+        filas.append(bytes(fila))
         previa = fila
-    return {"ancho": ancho, "alto": alto, "paleta": paleta, "indices": bytes(indices),
-            "textos": textos}
+    return {"ancho": ancho, "alto": alto, "bpp": bpp, "paleta": paleta, "filas": filas,
+            "indices": b"".join(filas), "textos": textos}

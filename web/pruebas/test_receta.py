@@ -12,18 +12,11 @@ import urllib.request
 import pytest
 
 import png_indexado
+from nativo import morvelafoto
 from navegador import RELOJ, WEB
 
 RAIZ = WEB.parent
 PROGRAMAS = ["morvela0", "morvela1", "morvela2", "morvela3", "morvela4", "morvela41", "morvela5"]
-
-
-def morvelafoto():
-    ruta = os.environ.get("MORVELA_FOTO", str(RAIZ / "build/herramientas/foto/morvelafoto"))
-    if not os.access(ruta, os.X_OK):
-        pytest.fail(f"no se encuentra morvelafoto en {ruta} (./morvela lo construye en build/; "
-                    f"MORVELA_FOTO puede decir dónde está)")
-    return ruta
 
 
 def test_la_direccion_abre_el_programa_con_su_reloj_y_vuelve_a_la_lista_al_terminar(pagina):
@@ -68,8 +61,8 @@ def comparar_descarga(pagina, programa):
     reloj, pasos = m.group(1), m.group(2)
     dada = png_indexado.leer(datos)
     assert dada["textos"] == {"programa": programa, "reloj": reloj, "pasos": pasos,
-                              "version": dada["textos"].get("version")}
-    assert re.fullmatch(r"\d+\.\d+\.\d+", dada["textos"]["version"]), dada["textos"]
+                              "versión": dada["textos"].get("versión")}
+    assert re.fullmatch(r"\d+\.\d+\.\d+", dada["textos"]["versión"]), dada["textos"]
     with tempfile.TemporaryDirectory() as carpeta:
         salida = os.path.join(carpeta, "foto.png")
         subprocess.run([morvelafoto(), programa, "--reloj", reloj, "--pasos", pasos,
