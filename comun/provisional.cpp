@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace mv {
@@ -49,6 +50,17 @@ mode_t mascara() {
     return v;
   }();
   return m;
+}
+
+// The kernel refuses atomically if anything stands at destino; where the file system cannot,
+// a hard link does the same, and the temporary name goes once the link is made.
+bool poner_sin_reemplazar(const std::string& origen, const std::string& destino) {
+  if (renameat2(AT_FDCWD, origen.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(origen.c_str(), destino.c_str()) != 0) return false;
+  unlink(origen.c_str());
+  return true;
 }
 
 }  // namespace
@@ -97,7 +109,7 @@ bool Provisional::abrir(const std::string& ruta) {
   return true;
 }
 
-bool Provisional::terminar() {
+bool Provisional::terminar(bool reemplazar) {
   if (!flujo_) {
     errno = EBADF;
     return false;
@@ -112,13 +124,15 @@ bool Provisional::terminar() {
   }
   flujo_ = nullptr;
   // Checked before the run too; this narrows the window for anything put there since.
-  if (ok && !reemplazable(ocupante(ruta_))) {
+  const Ocupante o = ocupante(ruta_);
+  if (ok && (reemplazar ? !reemplazable(o) : o != Ocupante::nada)) {
     ok = false;
     e = EEXIST;
   }
   {
     SinSenales bloqueo;
-    if (ok && std::rename(temporal_.c_str(), ruta_.c_str()) != 0) {
+    if (ok && !(reemplazar ? std::rename(temporal_.c_str(), ruta_.c_str()) == 0
+                           : poner_sin_reemplazar(temporal_, ruta_))) {
       ok = false;
       e = errno;
     }

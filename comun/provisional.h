@@ -32,8 +32,8 @@ class Provisional {
   bool abrir(const std::string& ruta);
   std::FILE* flujo() const { return flujo_; }
   // Flushes the file to disk and puts it in place of ruta. False with errno set; the temporary
-  // file is gone either way.
-  bool terminar();
+  // file is gone either way. With reemplazar false nothing at ruta is ever replaced: EEXIST.
+  bool terminar(bool reemplazar = true);
   // Drops the temporary file.
   void abandonar();
 

@@ -9,6 +9,7 @@
 
 #include "destinos.h"
 #include "grafico.h"
+#include "imagen.h"
 #include "informe.h"
 #include "marco.h"
 #include "medidas.h"
@@ -110,7 +111,8 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
     ++reinicios;
     if (o.reinicios.empty()) return;
     const std::string ruta = imagen_reinicio(o, reloj, reinicios);
-    if (!sim::guardar_png(ruta, o.escala)) {
+    if (!guardar_png(ruta, pixeles, plataforma::paleta(), o.escala,
+                     receta_png(nombre, reloj, -1))) {
       fallo_al_escribir(ruta, errno);
       c.ok = false;
     }
@@ -135,7 +137,8 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
 #endif
 
   const std::string final = imagen_final(o, reloj);
-  if (!final.empty() && !sim::guardar_png(final, o.escala)) {
+  if (!final.empty() && !guardar_png(final, pixeles, plataforma::paleta(), o.escala,
+                                     receta_png(nombre, reloj, r.sondeos))) {
     fallo_al_escribir(final, errno);
     c.ok = false;
   }
