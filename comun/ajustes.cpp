@@ -46,24 +46,39 @@ bool leer_reloj(std::string_view texto, std::uint32_t& segundos) {
   return true;
 }
 
-std::string texto_ritmo(long ritmo) {
-  if (ritmo == RITMO_LIBRE) return "máximo";
-  // Thousands apart by a space, as Spanish writes them.
-  const std::string cifras = std::to_string(ritmo);
+std::string con_miles(std::uint64_t n) {
+  const std::string cifras = std::to_string(n);
   std::string t;
   for (std::size_t i = 0; i < cifras.size(); ++i) {
     if (i > 0 && (cifras.size() - i) % 3 == 0) t += ' ';
     t += cifras[i];
   }
-  return t + " pasos/s";
+  return t;
 }
 
-std::string texto_estado(const std::string& nombre, long ritmo, Espera e, int ms) {
-  std::string t = nombre + " — " + texto_ritmo(ritmo);
-  if (e == ESPERA_TECLA)
+std::uint64_t redondear_pasos(std::uint64_t n) {
+  std::uint64_t escala = 1;
+  while (n / escala >= 1000) escala *= 10;
+  return n / escala * escala;
+}
+
+std::string texto_ritmo(long ritmo) {
+  if (ritmo == RITMO_LIBRE) return "máximo";
+  return con_miles(static_cast<std::uint64_t>(ritmo)) + " pasos/s";
+}
+
+std::string texto_estado(const std::string& nombre, const Estado& e) {
+  std::string t = nombre + " — " + texto_ritmo(e.ritmo);
+  if (e.reloj >= 0)
+    t += " — reloj " + std::to_string(e.reloj) + " — " +
+         con_miles(e.exactos ? e.pasos : redondear_pasos(e.pasos)) + " pasos";
+  if (e.en_pausa)
+    t += " — en pausa";
+  else if (e.espera == ESPERA_TECLA)
     t += " — pausa: oprime una tecla";
-  else if (e == ESPERA_TIEMPO)
-    t += " — espera de " + std::to_string((ms + 500) / 1000) + " s";
+  else if (e.espera == ESPERA_TIEMPO)
+    t += " — espera de " + std::to_string((e.espera_ms + 500) / 1000) + " s";
+  if (!e.aviso.empty()) t += " — " + e.aviso;
   return t;
 }
 

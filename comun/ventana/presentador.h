@@ -35,6 +35,8 @@ class Presentador {
 
   // Shows the frame if it, the palette shown or the window changed (or when forced).
   void presentar(const Cuadro& c, bool forzar);
+  // While frozen, the palette shown stays as it is, whatever the frames bring.
+  void congelar(bool si) { congelada_ = si; }
 
  private:
   void ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
@@ -42,6 +44,7 @@ class Presentador {
   void reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* px, const Paleta& rgb);
 
   SDL_Window* ventana_;
+  bool congelada_ = false;
   Parpadeo parpadeo_;
   Paleta mostrada_{};
   std::uint64_t numero_ = ~0ull;  // the frame shown
