@@ -742,6 +742,11 @@ case "$caso" in
       t="$(imprimir_pantalla)"
       [[ "$t" == *"imagen guardada en"* ]] || falla "tras PrtSc el título es «$t»"
       comprobar_captura "$imagenes"
+      # The title's change redraws the window: the palette shown must not move on then either.
+      sleep 0.5
+      foto quieta2
+      read -r d _ < <("$VENTANAX" distintos "$tmp/quieta.ppm" "$tmp/quieta2.ppm")
+      [ "$d" -eq 0 ] || falla "en la pausa la ventana cambió en $d puntos"
       if [ "$("$VENTANAX" igual "$tmp/quieta.ppm" "$archivo")" -gt 0 ]; then
         distinta=1
         break
@@ -788,15 +793,17 @@ case "$caso" in
     ;;
   pausa_espera)
     # A wait stands still in the pause too: after six seconds held, the five-second wait that
-    # had just begun is still on.
+    # had just begun is still on, after no further pass.
     hasta_el_paseo pronto
     esperar 3 "el programa espera" titulo_dice "espera de 5 s"
+    antes="$(receta_del_titulo)"
     tecla Pause
     esperar 2 "el título dice «en pausa»" titulo_dice "en pausa"
     sleep 6
     tecla a
     sleep 0.5
-    titulo_dice "espera de 5 s" || falla "la espera siguió corriendo durante la pausa: «$(titulo)»"
+    titulo_dice "espera de 5 s" && [ "$(receta_del_titulo)" = "$antes" ] ||
+      falla "la espera siguió corriendo durante la pausa: «$(titulo)», antes «$antes»"
     ;;
   captura_carpetas)
     # Where the picture cannot go, nothing is replaced, the title says why and the walk goes on.
