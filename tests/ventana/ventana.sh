@@ -686,7 +686,8 @@ case "$caso" in
       [ ! -s "$tmp/salida" ] || falla "«$argumentos»: escribió en la salida estándar"
     done
     "$prog" --help >"$tmp/salida" || falla "--help terminó con error"
-    for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa; do
+    for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa "Impr Pant" Pausa \
+      "pasadas del bucle" "--pasos N"; do
       grep -qi -- "$palabra" "$tmp/salida" || falla "--help no menciona $palabra"
     done
     "$prog" --version | grep -qx "$nombre (Morvela) [0-9.]*" || falla "--version no da la versión"
