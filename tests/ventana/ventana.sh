@@ -791,6 +791,19 @@ case "$caso" in
       esperar_fin 3
       [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras la pausa ($como)"
     done
+    # Held, the program still ends when the window is closed or on Ctrl-C.
+    for par in cerrar:0 INT:130; do
+      hasta_el_paseo rapido
+      tecla Pause
+      esperar 2 "el título dice «en pausa»" titulo_dice "en pausa"
+      if [ "${par%%:*}" = cerrar ]; then
+        "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
+      else
+        kill -INT "$pid"
+      fi
+      esperar_fin 3
+      [ "$estado" -eq "${par##*:}" ] || falla "en pausa, ${par%%:*} lo terminó con estado $estado"
+    done
     ;;
   pausa_espera)
     # A wait stands still in the pause too: after six seconds held, the five-second wait that
