@@ -294,8 +294,9 @@ Indexada leer_indexada(const char* ruta) {
   if (setjmp(png_jmpbuf(png))) fallar(std::string("PNG no válido: ") + ruta);
   png_init_io(png, f);
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8 ||
-      png_get_image_width(png, info) != ANCHO || png_get_image_height(png, info) != ALTO)
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8 || png_get_image_width(png, info) != ANCHO ||
+      png_get_image_height(png, info) != ALTO)
     fallar(std::string("no es una imagen indexada de 640 x 480 y 8 bits: ") + ruta);
   png_colorp pal = nullptr;
   int n = 0;
