@@ -15,7 +15,6 @@ namespace mv::ventana {
 std::atomic<long long> reloj_sembrado{-1};
 std::atomic<bool> simulando{false};
 std::atomic<bool> en_pausa{false};
-std::atomic<bool> detenido{false};
 std::atomic<bool> foto_pedida{false};
 
 namespace {

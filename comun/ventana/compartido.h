@@ -53,7 +53,6 @@ extern std::atomic<bool> simulando;
 // The Pause key's hold: the window thread sets and clears it (under espera_m); the program
 // thread stops at its next poll and its waits stand still until it is cleared.
 extern std::atomic<bool> en_pausa;
-extern std::atomic<bool> detenido;  // the program thread is holding
 void pausar(bool si);
 
 // PrtSc: the window thread asks, the program thread saves its picture at its next poll, when

@@ -53,9 +53,7 @@ bool despierta_la_pausa() {
 // The Pause key's hold, between passes: the window gets the picture as it stands, and
 // pictures asked for meanwhile are saved from here.
 void detenerse() {
-  entregar(ms_desde_arranque());
-  detenido.store(true, std::memory_order_relaxed);
-  despertar();
+  entregar(ms_desde_arranque());  // which also wakes the title for the passes held
   std::unique_lock<std::mutex> l(espera_m);
   for (;;) {
     espera_cv.wait(l, despierta_la_pausa);
@@ -64,8 +62,6 @@ void detenerse() {
     guardar_foto(sondeos);
     l.lock();
   }
-  detenido.store(false, std::memory_order_relaxed);
-  despertar();
 }
 
 // Out of the way of kbhit, which only counts down to it. Called between passes, so a frame

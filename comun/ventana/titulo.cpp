@@ -37,8 +37,9 @@ void Titulo::poner() {
   e.espera_ms = espera_programa_ms.load(std::memory_order_relaxed);
   e.reloj = reloj_sembrado.load(std::memory_order_relaxed);
   e.en_pausa = en_pausa.load(std::memory_order_relaxed);
-  // Passes that stand still are given whole: they are the recipe of what is shown.
-  e.exactos = e.espera != SIMULA || detenido.load(std::memory_order_relaxed);
+  // Passes that stand still are given whole: they are the recipe of what is shown. They are
+  // read again each time, so the hold's own count shows once the program has stopped.
+  e.exactos = e.espera != SIMULA || e.en_pausa;
   const double ahora = ms_desde_arranque();
   if (e.exactos || ahora - pasos_ms_ >= CADA_MS) {
     pasos_ = pasos_vistos.load(std::memory_order_relaxed);
