@@ -93,6 +93,8 @@ void tras_esperar(reloj::time_point desde, bool espero) {
   esperado += reloj::now() - desde;
   compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
   if (espero) esperando(SIMULA);
+  // A picture asked for during the wait is the one at the very next poll.
+  if (foto_pedida.load(std::memory_order_relaxed)) hasta_mirar = 1;
 }
 
 bool hay_tecla_o_fin() {

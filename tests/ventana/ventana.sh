@@ -715,6 +715,12 @@ case "$caso" in
     antes="$(date +%s)"
     hasta_el_paseo
     t="$(imprimir_pantalla)"
+    if [[ "$t" == *"se guardará cuando siga"* ]]; then
+      # A clock whose first pause came this early: the picture waits for the walk to go on.
+      tecla a
+      esperar 15 "la imagen se guarda al seguir" titulo_dice "imagen guardada en"
+      t="$(titulo)"
+    fi
     [[ "$t" == *"imagen guardada en $imagenes/$nombre-reloj"* ]] || falla "tras PrtSc el título es «$t»"
     comprobar_captura "$imagenes"
     read -r s_titulo _ < <(receta_del_titulo)
@@ -726,6 +732,22 @@ case "$caso" in
     tecla a
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado"
+    ;;
+  captura_espera)
+    # PrtSc while the program waits for a key: the picture is saved at the next poll, right
+    # after the key, with the passes the title gave through the wait.
+    casa_con_imagenes Imágenes
+    mkdir -p "$imagenes"
+    hasta_el_paseo pronto
+    esperar 9 "la pausa del programa" titulo_dice "pausa: oprime una tecla"
+    read -r _ n_espera < <(receta_del_titulo)
+    t="$(imprimir_pantalla)"
+    [[ "$t" == *"la imagen se guardará cuando siga la simulación"* ]] || falla "en la pausa el título es «$t»"
+    [ -z "$(ls -A "$imagenes")" ] || falla "se guardó una imagen durante la espera"
+    tecla a
+    esperar 5 "la imagen se guarda al seguir" titulo_dice "imagen guardada en"
+    comprobar_captura "$imagenes"
+    [ "$n" = "$n_espera" ] || falla "se guardó tras $n pasos; la espera fue tras $n_espera"
     ;;
   captura_paleta)
     # Flat out the palette changes many times a second and the window shows it at most three
