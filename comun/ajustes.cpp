@@ -46,25 +46,41 @@ bool leer_reloj(std::string_view texto, std::uint32_t& segundos) {
   return true;
 }
 
-std::string texto_ritmo(long ritmo) {
-  if (ritmo == RITMO_LIBRE) return "máximo";
-  // Thousands apart by a space, as Spanish writes them.
-  const std::string cifras = std::to_string(ritmo);
+std::string con_miles(std::uint64_t n) {
+  const std::string cifras = std::to_string(n);
   std::string t;
   for (std::size_t i = 0; i < cifras.size(); ++i) {
     if (i > 0 && (cifras.size() - i) % 3 == 0) t += ' ';
     t += cifras[i];
   }
-  return t + " pasos/s";
+  return t;
 }
 
-std::string texto_estado(const std::string& nombre, long ritmo, Espera e, int ms) {
-  std::string t = nombre + " — " + texto_ritmo(ritmo);
-  if (e == ESPERA_TECLA)
+std::uint64_t redondear_pasos(std::uint64_t n) {
+  std::uint64_t escala = 1;
+  while (n / escala >= 1000) escala *= 10;
+  return n / escala * escala;
+}
+
+std::string texto_ritmo(long ritmo) {
+  if (ritmo == RITMO_LIBRE) return "máximo";
+  return con_miles(static_cast<std::uint64_t>(ritmo)) + " pasos/s";
+}
+
+std::string texto_estado(const std::string& nombre, const Estado& e) {
+  std::string t = nombre + " — " + texto_ritmo(e.ritmo);
+  if (e.reloj >= 0)
+    t += " — reloj " + std::to_string(e.reloj) + " — " +
+         con_miles(e.exactos ? e.pasos : redondear_pasos(e.pasos)) + " pasos";
+  if (e.en_pausa)
+    t += " — en pausa";
+  else if (e.espera == ESPERA_TECLA)
     t += " — pausa: oprime una tecla";
-  else if (e == ESPERA_TIEMPO)
+  else if (e.espera == ESPERA_TIEMPO)
     // A key typed now is kept for after the wait; said, so nobody presses twice.
-    t += " — espera de " + std::to_string((ms + 500) / 1000) + " s — la tecla cuenta al terminar";
+    t += " — espera de " + std::to_string((e.espera_ms + 500) / 1000) +
+         " s — la tecla cuenta al terminar";
+  if (!e.aviso.empty()) t += " — " + e.aviso;
   return t;
 }
 
@@ -151,14 +167,25 @@ std::string ayuda(const char* nombre) {
          "\n"
          "Teclado: cualquier tecla quita la portada y cualquier tecla termina la simulación;\n"
          "solas no cuentan Mayúsculas, Control, Alt, Alt Gr, Super ni las de bloqueo. Una\n"
-         "tecla oprimida en una espera cuenta cuando la espera acaba.\n"
+         "tecla oprimida en una espera cuenta cuando la espera acaba. Impr Pant y Pausa\n"
+         "tampoco llegan al programa:\n"
+         "  Impr Pant  guarda la imagen del programa, con su paleta, en la carpeta de\n"
+         "             imágenes (XDG_PICTURES_DIR de user-dirs.dirs, o la carpeta personal)\n"
+         "             como PROGRAMA-relojS-pasosN.png, sin reemplazar nada\n"
+         "  Pausa      detiene el programa, y sus esperas, hasta la tecla siguiente, que\n"
+         "             no llega al programa; el clic derecho hace lo mismo\n"
          "Ratón: la rueda sube o baja el ritmo por pasos redondos (1000, 2000, 5000, 10000,\n"
          "20000, 50000, 150000, 300000, 1500000, 15000000, 150000000, max); el botón del\n"
          "medio vuelve a " +
          std::to_string(RITMO_1999) +
          "; el doble clic pone o quita la pantalla completa.\n"
+         "\n"
          "El título de la ventana (a pantalla completa, un aviso sobre la imagen) dice el\n"
-         "ritmo y si el programa espera.\n"
+         "ritmo, si el programa espera y la receta del dibujo: el reloj con que sembró el\n"
+         "azar y los pasos hechos. morvelafoto PROGRAMA --reloj S --pasos N hace la misma\n"
+         "imagen. Un paso es una consulta al teclado sin tecla, una pasada del bucle, salvo\n"
+         "al final del brillo de morvela5, que consulta una vez más: tras k reinicios por\n"
+         "brillo, N pasos son N - k pasadas del bucle.\n"
          "\n"
          "Parpadeo: lo que se ve de la paleta cambia a lo sumo 3 veces por segundo, a\n"
          "cualquier ritmo, para no dar destellos a las personas fotosensibles; los cambios\n"

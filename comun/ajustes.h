@@ -47,8 +47,24 @@ std::string texto_ritmo(long ritmo);
 
 // What the program is doing, for the window's title and the web page's status line.
 enum Espera : int { SIMULA, ESPERA_TECLA, ESPERA_TIEMPO };
-// "morvela41 — 150 000 pasos/s — pausa: oprime una tecla"; ms is the length of a timed wait.
-std::string texto_estado(const std::string& nombre, long ritmo, Espera e, int ms);
+
+// Everything the title and the status line say.
+struct Estado {
+  long ritmo = RITMO_1999;
+  Espera espera = SIMULA;
+  int espera_ms = 0;        // the length of a timed wait
+  long long reloj = -1;     // the clock the program was seeded with; negative: not yet
+  std::uint64_t pasos = 0;  // loop passes made, with the clock
+  bool exactos = false;     // the passes stand still: all their digits, not rounded
+  bool en_pausa = false;    // held by the Pause key
+  std::string aviso;        // for a few seconds: where a picture went, or why not
+};
+// "morvela41 — 150 000 pasos/s — reloj 1234 — 5 120 000 pasos — pausa: oprime una tecla".
+std::string texto_estado(const std::string& nombre, const Estado& e);
+// Thousands apart by a space, as Spanish writes them: "12 345 678".
+std::string con_miles(std::uint64_t n);
+// Three significant figures and zeros, so a count that grows fast reads still: 12 300 000.
+std::uint64_t redondear_pasos(std::uint64_t n);
 
 // The whole --help text of the named program.
 std::string ayuda(const char* nombre);

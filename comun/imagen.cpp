@@ -1,15 +1,14 @@
-// Indexed PNG of the screen, with the palette as shown.
+#include "imagen.h"
+
 #include <png.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 #include "grafico.h"
 #include "provisional.h"
-#include "simulado.h"
 
-namespace mv::simulado {
+namespace mv {
 
 namespace {
 
@@ -36,7 +35,8 @@ void vaciar(png_structp) {}  // the file is flushed once, when it is put in plac
 
 void aviso(png_structp, png_const_charp) {}
 
-bool escribir(Destino& d, int escala) {
+bool escribir(Destino& d, const std::uint8_t* px, const plataforma::Paleta& rgb, int escala,
+              std::vector<png_text>& texto) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fallo, aviso);
   if (!png) {
     d.error = ENOMEM;
@@ -57,8 +57,6 @@ bool escribir(Destino& d, int escala) {
   png_set_write_fn(png, &d, escribir_datos, vaciar);
   png_set_IHDR(png, info, ANCHO * escala, ALTO * escala, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::uint8_t rgb[16][3];
-  colores(rgb);
   png_color paleta[16];
   for (int c = 0; c < 16; ++c) {
     // 6-bit DAC levels to 8 bits, so 63 becomes 255.
@@ -67,11 +65,13 @@ bool escribir(Destino& d, int escala) {
     paleta[c].blue = static_cast<png_byte>(rgb[c][2] << 2 | rgb[c][2] >> 4);
   }
   png_set_PLTE(png, info, paleta, 16);
+  if (!texto.empty()) png_set_text(png, info, texto.data(), static_cast<int>(texto.size()));
   png_write_info(png, info);
   for (int y = 0; y < ALTO; ++y) {
     for (int x = 0; x < ANCHO; ++x)
       for (int k = 0; k < escala; ++k)
-        fila[static_cast<std::size_t>(x) * escala + k] = static_cast<png_byte>(pixel(x, y));
+        fila[static_cast<std::size_t>(x) * escala + k] =
+            static_cast<png_byte>(px[static_cast<std::size_t>(y) * ANCHO + x]);
     for (int k = 0; k < escala; ++k) png_write_row(png, fila.data());
   }
   png_write_end(png, nullptr);
@@ -81,20 +81,42 @@ bool escribir(Destino& d, int escala) {
 
 }  // namespace
 
-bool guardar_png(const std::string& ruta, int escala) {
+std::vector<TextoPng> receta_png(const std::string& programa, long long reloj, long long pasos) {
+  std::vector<TextoPng> t{{"programa", programa}};
+  if (reloj >= 0) t.push_back({"reloj", std::to_string(reloj)});
+  if (pasos >= 0) t.push_back({"pasos", std::to_string(pasos)});
+  t.push_back({"versi\xF3n", MORVELA_VERSION});  // Latin-1, as PNG keywords are
+  return t;
+}
+
+std::string nombre_receta(const std::string& programa, long long reloj, long long pasos) {
+  return programa + "-reloj" + std::to_string(reloj) + "-pasos" + std::to_string(pasos) + ".png";
+}
+
+bool guardar_png(const std::string& ruta, const std::uint8_t* pixeles,
+                 const plataforma::Paleta& paleta, int escala, const std::vector<TextoPng>& textos,
+                 bool reemplazar) {
   if (escala < 1) {
     errno = EINVAL;
     return false;
   }
   Provisional archivo;
   if (!archivo.abrir(ruta)) return false;
+  // libpng keeps pointers to the texts, which outlive the write here.
+  std::vector<png_text> texto(textos.size());
+  for (std::size_t i = 0; i < textos.size(); ++i) {
+    texto[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texto[i].key = const_cast<char*>(textos[i].clave.c_str());
+    texto[i].text = const_cast<char*>(textos[i].valor.c_str());
+    texto[i].text_length = textos[i].valor.size();
+  }
   Destino d{archivo.flujo()};
-  if (!escribir(d, escala)) {
+  if (!escribir(d, pixeles, paleta, escala, texto)) {
     archivo.abandonar();
     errno = d.error;
     return false;
   }
-  return archivo.terminar();
+  return archivo.terminar(reemplazar);
 }
 
-}  // namespace mv::simulado
+}  // namespace mv

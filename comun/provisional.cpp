@@ -159,7 +159,7 @@ bool Provisional::abrir(const std::string& ruta) {
   return true;
 }
 
-bool Provisional::terminar() {
+bool Provisional::terminar(bool reemplazar) {
   if (!flujo_) {
     errno = EBADF;
     return false;
@@ -187,7 +187,7 @@ bool Provisional::terminar() {
   flujo_ = nullptr;
   {
     SinSenales bloqueo;
-    if (ok && !poner(fd, st.st_dev, st.st_ino)) {
+    if (ok && !poner(fd, st.st_dev, st.st_ino, reemplazar)) {
       ok = false;
       e = errno;
     }
@@ -206,11 +206,12 @@ bool Provisional::terminar() {
 // and what came out removed only if it too is one, else put back. Whatever the target turns
 // into between these steps, nothing else is ever removed or replaced. temporal_ keeps naming
 // our file whenever it has a name other than the target's.
-bool Provisional::poner(int fd, dev_t dev, ino_t ino) {
+bool Provisional::poner(int fd, dev_t dev, ino_t ino, bool reemplazar) {
   for (int intento = 0; intento < 16; ++intento) {
     std::string como;
     const Ocupante o = ocupante(ruta_, como);
     if (!reemplazable(o)) return rechazar("ahora es " + como + ", que no se reemplaza");
+    if (!reemplazar && o != Ocupante::nada) return rechazar("ya hay " + como + " con ese nombre");
     if (o == Ocupante::nada) {
       if (temporal_.empty()) {
         if (linkat(AT_FDCWD, por_proc(fd).c_str(), AT_FDCWD, ruta_.c_str(), AT_SYMLINK_FOLLOW) == 0)

@@ -38,14 +38,14 @@ class Provisional {
   bool abrir(const std::string& ruta);
   std::FILE* flujo() const { return flujo_; }
   // Flushes the file to disk and puts it in place of ruta. False with errno set: EEXIST when
-  // what stands there, or came there meanwhile, may not be replaced (rechazo() says what).
-  // The temporary file is gone either way.
-  bool terminar();
+  // what stands there, or came there meanwhile, may not be replaced (rechazo() says what);
+  // with reemplazar false nothing at ruta ever is. The temporary file is gone either way.
+  bool terminar(bool reemplazar = true);
   // Drops the temporary file.
   void abandonar();
 
  private:
-  bool poner(int fd, dev_t dev, ino_t ino);
+  bool poner(int fd, dev_t dev, ino_t ino, bool reemplazar);
   bool nombrar(int fd);
   bool rechazar(const std::string& como);
   void devolver(const std::string& fuera, dev_t dev, ino_t ino);

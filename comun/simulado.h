@@ -49,9 +49,4 @@ Resultado correr(int (*programa)(), const Guion& guion);
 int pixel(int x, int y);
 void colores(std::uint8_t rgb[16][3]);
 
-// An indexed PNG of the screen with its palette, each pixel scale x scale. Writes a temporary
-// file beside the target and renames it, so a failed write leaves nothing behind. False with
-// errno set.
-bool guardar_png(const std::string& ruta, int escala = 1);
-
 }  // namespace mv::simulado

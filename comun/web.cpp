@@ -151,6 +151,14 @@ EM_JS(void, callar_js, (), {
   Module.morvelaOscilador = null;
 });
 
+// The line under the canvas: the program, the pace, the recipe and, while it waits, what for.
+Espera espera_actual = SIMULA;
+int espera_ms = 0;
+long long reloj_visto = -1;  // the clock the program was seeded with, once it has asked
+double estado_ms = 0;        // when the passes were last shown
+
+void mostrar_estado();
+
 void pintar() {
   const double ahora = emscripten_get_now();
   const Paleta& rgb = parpadeo->mostrar(plataforma::paleta(), ahora);
@@ -163,11 +171,8 @@ void pintar() {
   pintar_js(rgba);
   ultimo_cuadro = ahora;
   medidor.mirar(ahora, pasos);
+  if (ahora - estado_ms >= 250) mostrar_estado();  // the passes, a few times a second
 }
-
-// The line under the canvas: the program, the pace and, while it waits, what for.
-Espera espera_actual = SIMULA;
-int espera_ms = 0;
 
 // "3 000 000 pasadas".
 std::string texto_pasadas(std::uint64_t n) {
@@ -181,9 +186,17 @@ std::string texto_pasadas(std::uint64_t n) {
 EM_JS(void, alcanzado_js, (), { dispatchEvent(new Event("morvela-alcanzado")); });
 
 void mostrar_estado() {
+  Estado e;
+  e.ritmo = ritmo_actual;
+  e.espera = espera_actual;
+  e.espera_ms = espera_ms;
+  e.reloj = reloj_visto;
+  e.pasos = pasos;
+  e.exactos = espera_actual != SIMULA;
+  estado_ms = emscripten_get_now();
   const std::string t =
       alcanzando ? std::string(nombre_programa) + " — adelantando " + texto_pasadas(adelanto)
-                 : texto_estado(nombre_programa, ritmo_actual, espera_actual, espera_ms);
+                 : texto_estado(nombre_programa, e);
   static std::string visto;
   if (t == visto) return;
   visto = t;
@@ -349,6 +362,7 @@ long time(long* t) {
   if (t) *t = s;
   sembrado = true;
   semilla = static_cast<std::uint32_t>(s);
+  reloj_visto = s;
   return s;
 }
 
@@ -375,6 +389,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   nombre_programa = nombre;
   ajustes = a;
   ritmo_actual = a.ritmo;
+  reloj_visto = a.reloj_fijo ? static_cast<long long>(a.reloj) : -1;
   leidas = escritas = 0;  // nothing typed before the start counts
   abandonada = false;
   pasos = 0;

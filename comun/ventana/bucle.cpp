@@ -75,6 +75,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   std::signal(SIGPIPE, SIG_IGN);
   ajustes = opciones.ajustes;
   ritmo.store(ajustes.ritmo, std::memory_order_relaxed);
+  if (ajustes.reloj_fijo) reloj_sembrado.store(ajustes.reloj, std::memory_order_relaxed);
   eco = !isatty(STDOUT_FILENO);
   // Left to itself SDL would fall back to an invisible offscreen screen, where the program
   // would wait for a key nobody can press; so only real displays are tried, unless the user
@@ -144,8 +145,18 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         } else if (e.type == SDL_WINDOWEVENT) {
           ventana_cambiada = true;  // exposed, resized, shown again...
         } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
+          // As in 1999, PrtSc and Pause never reach the program, nor the key that resumes.
           const SDL_Keycode k = e.key.keysym.sym;
-          empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
+          if (k == SDLK_PRINTSCREEN)
+            pedir_foto();
+          else if (en_pausa.load(std::memory_order_relaxed))
+            pausar(false);
+          else if (k == SDLK_PAUSE)
+            pausar(true);
+          else
+            empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_RIGHT) {
+          pausar(!en_pausa.load(std::memory_order_relaxed));  // Pause, for keyboards without it
         } else if (e.type == SDL_MOUSEWHEEL && e.wheel.y != 0) {
           // The mouse, which the programs never read, sets the machine's pace and the
           // full screen; keys keep their meaning.
@@ -174,19 +185,29 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       titulo.poner();
       medidor.mirar(ms_desde_arranque(), pasos_vistos.load(std::memory_order_relaxed));
 
-      // In the full screen the title bar is gone: the status goes over the picture.
-      const int espera = estado_programa.load(std::memory_order_relaxed);
-      aviso.mirar(
-          texto_estado(nombre, ritmo.load(std::memory_order_relaxed), static_cast<Espera>(espera),
-                       espera_programa_ms.load(std::memory_order_relaxed)),
-          espera != SIMULA, SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP,
-          ms_desde_arranque());
+      // In the Pause key's hold the palette shown stays too, held change and all.
+      const bool quieta = en_pausa.load(std::memory_order_relaxed);
+      // In the full screen the title bar is gone: the status goes over the picture. Without
+      // the recipe, whose passes change all the time: a change of pace or a wait shows it.
+      Estado estado;
+      estado.ritmo = ritmo.load(std::memory_order_relaxed);
+      estado.espera = static_cast<Espera>(estado_programa.load(std::memory_order_relaxed));
+      estado.espera_ms = espera_programa_ms.load(std::memory_order_relaxed);
+      estado.en_pausa = quieta;
+      aviso.mirar(texto_estado(nombre, estado), estado.espera != SIMULA || quieta,
+                  SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, ms_desde_arranque());
 
       // A new frame, the window, a held palette or the notice; nothing while all stands still.
+      presentador.congelar(quieta);
       presentador.presentar(cuadro_actual(), ventana_cambiada, aviso.texto(), aviso.opacidad());
       ventana_cambiada = false;
       int ms = aviso.proximo_ms(ms_desde_arranque());
-      if (presentador.paleta_pendiente()) {
+      if (titulo.proxima_ms() >= 0) {
+        const int t =
+            static_cast<int>(std::max(0.0, titulo.proxima_ms() - ms_desde_arranque()) + 1);
+        ms = ms < 0 ? t : std::min(ms, t);
+      }
+      if (!quieta && presentador.paleta_pendiente()) {
         const int p = static_cast<int>(
             std::max(0.0, presentador.paleta_libre_desde_ms() - ms_desde_arranque()) + 1);
         ms = ms < 0 ? p : std::min(ms, p);

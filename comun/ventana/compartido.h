@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "ajustes.h"
 
@@ -43,6 +44,27 @@ extern std::atomic<std::uint64_t> pasos_vistos;  // the passes as of the last lo
 // What the program is doing, for the title: simulating, or waiting for a key or for time.
 extern std::atomic<int> estado_programa;  // an Espera
 extern std::atomic<int> espera_programa_ms;
+
+// The clock the program was seeded with, from its first look at time; negative until then.
+extern std::atomic<long long> reloj_sembrado;
+// The loop has begun: the program has polled the keyboard once.
+extern std::atomic<bool> simulando;
+
+// The Pause key's hold: the window thread sets and clears it (under espera_m); the program
+// thread stops at its next poll and its waits stand still until it is cleared.
+extern std::atomic<bool> en_pausa;
+void pausar(bool si);
+
+// PrtSc: the window thread asks, the program thread saves its picture at its next poll, when
+// pixels and passes agree.
+extern std::atomic<bool> foto_pedida;
+void pedir_foto();
+void guardar_foto(long pasos);  // program thread, between passes
+
+// A line the title shows for a few seconds; any thread.
+void avisar(const std::string& texto);
+// The line in force, and until when (ms_desde_arranque) it stands; empty once it has gone.
+std::string aviso_vigente(double ahora_ms, double& hasta_ms);
 
 // The program thread's own count of passes; read by others only once it has ended.
 long sondeos_hechos();

@@ -47,7 +47,7 @@ Presentador::~Presentador() {
 
 void Presentador::presentar(const Cuadro& c, bool forzar, const std::string& aviso,
                             double opacidad) {
-  const Paleta& rgb = parpadeo_.mostrar(c.paleta, ms_desde_arranque());
+  const Paleta rgb = congelada_ ? mostrada_ : parpadeo_.mostrar(c.paleta, ms_desde_arranque());
   // A window too large for a framebuffer (an X server wraps a request for 100000 to 34464) is
   // asked back to what fits, and nothing is drawn until it is.
   int w = 0, h = 0;

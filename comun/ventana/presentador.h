@@ -39,6 +39,8 @@ class Presentador {
   // forced), with the notice over it at that opacity (0: none). Only the parts that changed
   // are drawn and sent to the screen.
   void presentar(const Cuadro& c, bool forzar, const std::string& aviso = {}, double opacidad = 0);
+  // While frozen, the palette shown stays as it is, whatever the frames bring.
+  void congelar(bool si) { congelada_ = si; }
 
  private:
   // A rectangle of the picture's pixels, from x0, y0 up to x1, y1.
@@ -53,6 +55,7 @@ class Presentador {
   void rotular(SDL_Surface* s, const SDL_Rect& r, const std::string& texto, double opacidad);
 
   SDL_Window* ventana_;
+  bool congelada_ = false;
   Parpadeo parpadeo_;
   Paleta mostrada_{};
   std::uint64_t numero_ = ~0ull;  // the frame shown

@@ -45,11 +45,38 @@ void entregar(double ahora_ms) {
   cuadro_ms = ahora_ms;
 }
 
+// What ends the hold, or calls on it: the resume, a picture asked for, the end.
+bool despierta_la_pausa() {
+  return !en_pausa.load(std::memory_order_relaxed) || foto_pedida.load(std::memory_order_relaxed) ||
+         terminar.load(std::memory_order_relaxed);
+}
+
+// The Pause key's hold, between passes: the window gets the picture as it stands, and
+// pictures asked for meanwhile are saved from here.
+void detenerse() {
+  entregar(ms_desde_arranque());  // which also wakes the title for the passes held
+  std::unique_lock<std::mutex> l(espera_m);
+  for (;;) {
+    espera_cv.wait(l, despierta_la_pausa);
+    if (!foto_pedida.load(std::memory_order_relaxed)) break;
+    l.unlock();
+    guardar_foto(sondeos);
+    l.lock();
+  }
+}
+
 // Out of the way of kbhit, which only counts down to it. Called between passes, so a frame
-// handed here is the picture after exactly `sondeos` passes.
+// handed here, or a picture saved, is the picture after exactly `sondeos` passes.
 [[gnu::noinline]] void acompasar() {
   const long r = ritmo.load(std::memory_order_relaxed);
   pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
+  if (!simulando.load(std::memory_order_relaxed)) simulando.store(true, std::memory_order_relaxed);
+  if (foto_pedida.load(std::memory_order_relaxed) || en_pausa.load(std::memory_order_relaxed)) {
+    if (foto_pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos);
+    if (en_pausa.load(std::memory_order_relaxed)) detenerse();
+    // The pace counts from here: neither the hold nor the writing is made up for.
+    compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
+  }
   const double ahora = ms_desde_arranque();
   if (ahora - cuadro_ms >= PERIODO_MS) entregar(ahora);
   // A few milliseconds ahead before sleeping: a sleep a millisecond would cost more than
@@ -70,6 +97,8 @@ void tras_esperar(reloj::time_point desde, bool espero) {
   esperado += reloj::now() - desde;
   compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
   if (espero) esperando(SIMULA);
+  // A picture asked for during the wait is the one at the very next poll.
+  if (foto_pedida.load(std::memory_order_relaxed)) hasta_mirar = 1;
 }
 
 bool hay_tecla_o_fin() {
@@ -94,6 +123,7 @@ int kbhit() {
 
 int getch() {
   const auto desde = reloj::now();
+  pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
   // The picture stands still through a wait: the window gets it as it stands.
   if (!hay_tecla_o_fin()) entregar(ms_desde_arranque());
   std::unique_lock<std::mutex> l(espera_m);
@@ -112,6 +142,7 @@ int getch() {
 
 void delay(int ms) {
   const auto desde = reloj::now();
+  pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
   if (ms > 0) entregar(ms_desde_arranque());
   // Only waits a person notices go into the title; the beep's tenth of a second does not.
   const bool larga = ms >= 1000;
@@ -119,9 +150,25 @@ void delay(int ms) {
     espera_programa_ms.store(ms, std::memory_order_relaxed);
     esperando(ESPERA_TIEMPO);
   }
+  // The Pause key's hold stops the wait's clock too: what is left of it is waited after.
+  auto fin = reloj::now() + std::chrono::milliseconds(std::max(ms, 0));
   std::unique_lock<std::mutex> l(espera_m);
-  espera_cv.wait_for(l, std::chrono::milliseconds(std::max(ms, 0)),
-                     [] { return terminar.load(std::memory_order_relaxed); });
+  while (!terminar.load(std::memory_order_relaxed)) {
+    if (en_pausa.load(std::memory_order_relaxed)) {
+      const auto t0 = reloj::now();
+      espera_cv.wait(l, [] {
+        return !en_pausa.load(std::memory_order_relaxed) ||
+               terminar.load(std::memory_order_relaxed);
+      });
+      fin += reloj::now() - t0;
+      continue;
+    }
+    if (!espera_cv.wait_until(l, fin, [] {
+          return terminar.load(std::memory_order_relaxed) ||
+                 en_pausa.load(std::memory_order_relaxed);
+        }))
+      break;
+  }
   tras_esperar(desde, larga);
 }
 
@@ -129,6 +176,9 @@ long time(long* t) {
   const long s =
       ajustes.reloj_fijo ? static_cast<long>(ajustes.reloj) : static_cast<long>(std::time(nullptr));
   if (t) *t = s;
+  long long nada = -1;
+  reloj_sembrado.compare_exchange_strong(nada, s, std::memory_order_relaxed);  // the first look
+  despertar();
   return s;
 }
 

@@ -30,14 +30,29 @@ std::string latin1(const std::string& t) {
 }  // namespace
 
 void Titulo::poner() {
-  const long r = ritmo.load(std::memory_order_relaxed);
-  const int e = estado_programa.load(std::memory_order_relaxed);
-  const int ms = espera_programa_ms.load(std::memory_order_relaxed);
-  if (r == ritmo_ && e == estado_ && ms == ms_) return;
-  ritmo_ = r;
-  estado_ = e;
-  ms_ = ms;
-  escribir(texto_estado(nombre_, r, static_cast<Espera>(e), ms));
+  constexpr double CADA_MS = 250;  // the passes, a few times a second
+  Estado e;
+  e.ritmo = ritmo.load(std::memory_order_relaxed);
+  e.espera = static_cast<Espera>(estado_programa.load(std::memory_order_relaxed));
+  e.espera_ms = espera_programa_ms.load(std::memory_order_relaxed);
+  e.reloj = reloj_sembrado.load(std::memory_order_relaxed);
+  e.en_pausa = en_pausa.load(std::memory_order_relaxed);
+  // Passes that stand still are given whole: they are the recipe of what is shown. They are
+  // read again each time, so the hold's own count shows once the program has stopped.
+  e.exactos = e.espera != SIMULA || e.en_pausa;
+  const double ahora = ms_desde_arranque();
+  if (e.exactos || ahora - pasos_ms_ >= CADA_MS) {
+    pasos_ = pasos_vistos.load(std::memory_order_relaxed);
+    pasos_ms_ = ahora;
+  }
+  e.pasos = pasos_;
+  double aviso_hasta = 0;
+  e.aviso = aviso_vigente(ahora, aviso_hasta);
+  proxima_ms_ = e.aviso.empty() ? -1 : aviso_hasta;
+  const std::string t = texto_estado(nombre_, e);
+  if (t == texto_) return;
+  texto_ = t;
+  escribir(t);
 }
 
 // In the C locale SDL cannot convert a title that is not ASCII for X (it keeps the old one and

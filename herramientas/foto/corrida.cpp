@@ -10,6 +10,7 @@
 #include "curvas.h"
 #include "destinos.h"
 #include "grafico.h"
+#include "imagen.h"
 #include "informe.h"
 #include "marco.h"
 #include "medidas.h"
@@ -156,7 +157,8 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
     if (!reemplazable(ocupante(ruta, como))) {
       aviso("no se pudo escribir " + ruta + ": ya existe y es " + como + ", que no se reemplaza");
       c.ok = false;
-    } else if (!sim::guardar_png(ruta, o.escala)) {
+    } else if (!guardar_png(ruta, pixeles, plataforma::paleta(), o.escala,
+                            receta_png(nombre, reloj, -1))) {
       fallo_al_escribir(ruta, errno);
       c.ok = false;
     }
@@ -181,7 +183,8 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
 #endif
 
   const std::string final = imagen_final(o, reloj);
-  if (!final.empty() && !sim::guardar_png(final, o.escala)) {
+  if (!final.empty() && !guardar_png(final, pixeles, plataforma::paleta(), o.escala,
+                                     receta_png(nombre, reloj, r.sondeos))) {
     fallo_al_escribir(final, errno);
     c.ok = false;
   }

@@ -207,6 +207,7 @@ struct Imagen {
   int ancho = 0, alto = 0;
   std::vector<std::uint8_t> indices;
   std::vector<Rgb> paleta;
+  std::map<std::string, std::string> textos;  // the tEXt chunks
   int en(int x, int y) const { return indices[static_cast<std::size_t>(y) * ancho + x]; }
   Rgb color(int x, int y) const { return paleta[en(x, y)]; }
   long encendidos() const {
@@ -227,6 +228,9 @@ bool leer_png(std::FILE* f, Imagen& im) {
   png_read_info(png, info);
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8)
     png_error(png, "no es una imagen indexada de 8 bits");
+  png_textp texto = nullptr;
+  const int nt = png_get_text(png, info, &texto, nullptr);
+  for (int i = 0; i < nt; ++i) im.textos[texto[i].key] = texto[i].text;
   im.ancho = static_cast<int>(png_get_image_width(png, info));
   im.alto = static_cast<int>(png_get_image_height(png, info));
   png_colorp pal = nullptr;
@@ -624,6 +628,22 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
   }
   EXPECT_EQ(archivos(nodos.ruta).size(), tipos.size());
   close(enchufe);
+}
+
+TEST(Morvelafoto, LaRecetaVaEnLaImagen) {
+  // The final picture names what makes it again, as a picture saved from a window does; a
+  // restart's picture, taken between two passes, names no passes.
+  Carpeta d;
+  const Salida v = ejecutar(d.ruta, {"--version"});
+  const std::string version =
+      v.out.substr(v.out.rfind(' ') + 1, v.out.size() - v.out.rfind(' ') - 2);
+  ejecutar(d.ruta, {"morvela4", "-r", "10", "-p", "300000", "-s", "final.png", "--reinicios", "."});
+  const std::map<std::string, std::string> final{
+      {"programa", "morvela4"}, {"reloj", "10"}, {"pasos", "300000"}, {"versi\xF3n", version}};
+  EXPECT_EQ(leer_png(d / "final.png").textos, final);
+  const std::map<std::string, std::string> reinicio{
+      {"programa", "morvela4"}, {"reloj", "10"}, {"versi\xF3n", version}};
+  EXPECT_EQ(leer_png(d / "morvela4-10-001.png").textos, reinicio);
 }
 
 TEST(Morvelafoto, AyudaYVersion) {

@@ -94,13 +94,49 @@ TEST(Ritmo, ComoLoLeeUnaPersona) {
 }
 
 TEST(Ritmo, LineaDeEstado) {
-  EXPECT_EQ(mv::texto_estado("morvela3", 150000, mv::SIMULA, 0), "morvela3 — 150 000 pasos/s");
-  EXPECT_EQ(mv::texto_estado("morvela41", mv::RITMO_LIBRE, mv::ESPERA_TECLA, 0),
-            "morvela41 — máximo — pausa: oprime una tecla");
-  EXPECT_EQ(mv::texto_estado("morvela4", 1000, mv::ESPERA_TIEMPO, 5000),
-            "morvela4 — 1 000 pasos/s — espera de 5 s — la tecla cuenta al terminar");
-  EXPECT_EQ(mv::texto_estado("morvela5", 1000, mv::ESPERA_TIEMPO, 1000),
-            "morvela5 — 1 000 pasos/s — espera de 1 s — la tecla cuenta al terminar");
+  struct Caso {
+    const char* nombre;
+    mv::Estado e;
+    const char* texto;
+  };
+  auto con = [](long ritmo, mv::Espera espera, int ms, long long reloj, std::uint64_t pasos,
+                bool exactos, bool pausa, const char* aviso) {
+    mv::Estado e;
+    e.ritmo = ritmo;
+    e.espera = espera;
+    e.espera_ms = ms;
+    e.reloj = reloj;
+    e.pasos = pasos;
+    e.exactos = exactos;
+    e.en_pausa = pausa;
+    e.aviso = aviso;
+    return e;
+  };
+  const Caso casos[] = {
+      {"morvela3", con(150000, mv::SIMULA, 0, -1, 0, false, false, ""),
+       "morvela3 — 150 000 pasos/s"},
+      {"morvela41", con(mv::RITMO_LIBRE, mv::ESPERA_TECLA, 0, -1, 0, false, false, ""),
+       "morvela41 — máximo — pausa: oprime una tecla"},
+      {"morvela4", con(1000, mv::ESPERA_TIEMPO, 5000, -1, 0, false, false, ""),
+       "morvela4 — 1 000 pasos/s — espera de 5 s — la tecla cuenta al terminar"},
+      {"morvela5", con(1000, mv::ESPERA_TIEMPO, 1000, -1, 0, false, false, ""),
+       "morvela5 — 1 000 pasos/s — espera de 1 s — la tecla cuenta al terminar"},
+      // Seeded: the clock, and the passes rounded while they run, whole once they stand.
+      {"morvela3", con(150000, mv::SIMULA, 0, 1234, 12345678, false, false, ""),
+       "morvela3 — 150 000 pasos/s — reloj 1234 — 12 300 000 pasos"},
+      {"morvela3", con(150000, mv::SIMULA, 0, 0, 999, false, false, ""),
+       "morvela3 — 150 000 pasos/s — reloj 0 — 999 pasos"},
+      {"morvela4", con(150000, mv::ESPERA_TIEMPO, 5000, 2656, 18999, true, false, ""),
+       "morvela4 — 150 000 pasos/s — reloj 2656 — 18 999 pasos — espera de 5 s — la tecla cuenta "
+       "al terminar"},
+      // The Pause key's hold says so over the program's own wait.
+      {"morvela41", con(mv::RITMO_LIBRE, mv::ESPERA_TECLA, 0, 801, 7, true, true, ""),
+       "morvela41 — máximo — reloj 801 — 7 pasos — en pausa"},
+      {"morvela5",
+       con(mv::RITMO_LIBRE, mv::SIMULA, 0, 90, 1500000, false, false, "imagen guardada en /x.png"),
+       "morvela5 — máximo — reloj 90 — 1 500 000 pasos — imagen guardada en /x.png"},
+  };
+  for (const Caso& k : casos) EXPECT_EQ(mv::texto_estado(k.nombre, k.e), k.texto);
 }
 
 mv::Paleta una_paleta(int semilla) {

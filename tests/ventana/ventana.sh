@@ -70,14 +70,18 @@ reloj() {
   esac
 }
 
-# Later arguments win over the clock given here (the last --reloj counts).
+# Later arguments win over the clock given here (the last --reloj counts). With sin_reloj set
+# the program seeds from the real clock; envoltura, when set, runs it.
+sin_reloj=""
+envoltura=()
 arrancar() {  # [pronto|rapido] [ARGUMENTOS...]
   local modo="${1:-}"
   [ $# -eq 0 ] || shift
-  local ritmo=()
+  local ritmo=() fijo=(--reloj "$(reloj "$modo")")
   [ -z "$modo" ] || ritmo=(--ritmo max)
+  [ -z "$sin_reloj" ] || fijo=()
   # A background job of a script starts with SIGINT ignored; a terminal's Ctrl-C would not be.
-  env -u WAYLAND_DISPLAY --default-signal=INT "$prog" --reloj "$(reloj "$modo")" "${ritmo[@]}" \
+  "${envoltura[@]}" env -u WAYLAND_DISPLAY --default-signal=INT "$prog" "${fijo[@]}" "${ritmo[@]}" \
     "$@" >"$tmp/salida" 2>"$tmp/errores" &
   pid=$!
   buscar
@@ -141,8 +145,58 @@ titulo() {
   "$VENTANAX" titulo "$id"
 }
 
+# The title without the run's recipe (" — reloj S — N pasos"), for the cases about the rest.
+sin_receta() {
+  sed -E 's/ — reloj [0-9]+ — [0-9 ]+ pasos//'
+}
+
 titulo_es() {
-  [[ "$(titulo)" == "$1" ]]
+  [[ "$(titulo | sin_receta)" == "$1" ]]
+}
+
+titulo_dice() {
+  [[ "$(titulo)" == *"$1"* ]]
+}
+
+# The clock and the passes the title gives, as "S N".
+receta_del_titulo() {
+  titulo | sed -nE 's/.* — reloj ([0-9]+) — ([0-9 ]+) pasos.*/\1 \2/p' |
+    awk '{ s = $1; $1 = ""; gsub(/ /, ""); print s, $0 }'
+}
+
+# PrtSc, then the title once it says what became of the picture.
+imprimir_pantalla() {
+  tecla Print
+  esperar 5 "el título dice qué fue de la imagen" titulo_dice "imagen"
+  titulo
+}
+
+# The one picture in CARPETA is the picture morvelafoto makes for the recipe in its name:
+# the same indices and the same palette. Sets archivo, s and n.
+comprobar_captura() {  # carpeta
+  local lista
+  lista="$(cd "$1" && ls)"
+  [ "$(printf '%s\n' "$lista" | grep -c .)" -eq 1 ] || falla "se esperaba una imagen en $1: $lista"
+  archivo="$1/$lista"
+  [[ "$lista" =~ ^$nombre-reloj([0-9]+)-pasos([0-9]+)\.png$ ]] ||
+    falla "el nombre $lista no da la receta"
+  s="${BASH_REMATCH[1]}"
+  n="${BASH_REMATCH[2]}"
+  "$MORVELAFOTO" "$nombre" --reloj "$s" --pasos "$n" --salida "$tmp/referencia.png" >/dev/null ||
+    falla "morvelafoto no hizo la imagen de $lista"
+  read -r px col < <("$VENTANAX" mismos "$archivo" "$tmp/referencia.png")
+  [ "$px" -eq 0 ] && [ "$col" -eq 0 ] ||
+    falla "$lista difiere de morvelafoto en $px puntos y $col colores de la paleta"
+}
+
+# A user whose pictures folder is CARPETA (under their home), made here or not.
+casa_con_imagenes() {  # carpeta-bajo-la-casa
+  export HOME="$tmp/casa"
+  unset XDG_CONFIG_HOME
+  mkdir -p "$HOME/.config"
+  printf '# de xdg-user-dirs-update\nXDG_DESKTOP_DIR="$HOME/Escritorio"\nXDG_PICTURES_DIR="$HOME/%s"\n' \
+    "$1" >"$HOME/.config/user-dirs.dirs"
+  imagenes="$HOME/$1"
 }
 
 # Follows the title in the background into FILE until it contains TEXT (or LIMIT seconds).
@@ -499,7 +553,7 @@ case "$caso" in
     }
     esperar 9 "aparece el texto del radio" radio_escrito
     [ "$alto" -le 16 ] || falla "cambió una franja de $alto filas, no una línea de texto"
-    t="$(titulo)"
+    t="$(titulo | sin_receta)"
     [ "$t" = "morvela41 — máximo — pausa: oprime una tecla" ] ||
       falla "el título de la pausa es «$t»"
     tecla a
@@ -614,7 +668,7 @@ case "$caso" in
     rueda 4 "máximo"
     # From flat out, the round pace below what the loop really made.
     xdotool mousemove --window "$id" 320 240 click 5
-    redondo() { [[ "$(titulo)" =~ ^morvela3\ —\ (1\ 000|2\ 000|5\ 000|[125]0\ 000|150\ 000|300\ 000|1\ 500\ 000|15\ 000\ 000|150\ 000\ 000)\ pasos/s$ ]]; }
+    redondo() { [[ "$(titulo | sin_receta)" =~ ^morvela3\ —\ (1\ 000|2\ 000|5\ 000|[125]0\ 000|150\ 000|300\ 000|1\ 500\ 000|15\ 000\ 000|150\ 000\ 000)\ pasos/s$ ]]; }
     esperar 2 "el título da un ritmo redondo" redondo
     ;;
   parpadeo)
@@ -686,7 +740,8 @@ case "$caso" in
       MORVELA_RELOJ=x "$prog" "${lista[@]}" >"$tmp/salida" 2>"$tmp/errores" ||
         falla "«$argumentos» terminó con error"
       [ ! -s "$tmp/errores" ] || falla "«$argumentos» se quejó: $(cat "$tmp/errores")"
-      for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa; do
+      for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa "Impr Pant" Pausa \
+        "pasadas del bucle" "--pasos N"; do
         grep -qi -- "$palabra" "$tmp/salida" || falla "«$argumentos»: la ayuda no menciona $palabra"
       done
     done
@@ -710,6 +765,183 @@ case "$caso" in
     [ "$(grep -c . "$tmp/errores")" -eq 1 ] || falla "se esperaba un solo mensaje de error"
     grep -q "$nombre" "$tmp/errores" || falla "el mensaje no nombra el programa"
     grep -Eqi "pantalla|gráfic" "$tmp/errores" || falla "el mensaje no dice la causa en español"
+    ;;
+  captura)
+    # Seeded from the real clock after the card: PrtSc mid-run saves the picture, named by the
+    # clock the title gives and the passes made, into a pictures folder that is made for it.
+    casa_con_imagenes "Mis imágenes/de morvela"
+    sin_reloj=1
+    antes="$(date +%s)"
+    hasta_el_paseo
+    t="$(imprimir_pantalla)"
+    if [[ "$t" == *"se guardará cuando siga"* ]]; then
+      # A clock whose first pause came this early: the picture waits for the walk to go on.
+      tecla a
+      esperar 15 "la imagen se guarda al seguir" titulo_dice "imagen guardada en"
+      t="$(titulo)"
+    fi
+    [[ "$t" == *"imagen guardada en $imagenes/$nombre-reloj"* ]] || falla "tras PrtSc el título es «$t»"
+    comprobar_captura "$imagenes"
+    read -r s_titulo _ < <(receta_del_titulo)
+    [ "$s" = "$s_titulo" ] || falla "el nombre da el reloj $s y el título $s_titulo"
+    [ "$s" -ge "$antes" ] && [ "$s" -le "$(date +%s)" ] || falla "el reloj $s no es la hora de la corrida"
+    [ "$(cat "$tmp/salida" "$tmp/errores" | grep -c imagen)" -eq 0 ] || falla "PrtSc llegó a la salida"
+    sleep 0.5
+    vivo || falla "PrtSc contó como tecla: el programa terminó"
+    tecla a
+    esperar_fin 3
+    [ "$estado" -eq 0 ] || falla "terminó con estado $estado"
+    ;;
+  captura_espera)
+    # PrtSc while the program waits for a key: the picture is saved at the next poll, right
+    # after the key, with the passes the title gave through the wait.
+    casa_con_imagenes Imágenes
+    mkdir -p "$imagenes"
+    hasta_el_paseo pronto
+    esperar 9 "la pausa del programa" titulo_dice "pausa: oprime una tecla"
+    read -r _ n_espera < <(receta_del_titulo)
+    t="$(imprimir_pantalla)"
+    [[ "$t" == *"la imagen se guardará cuando siga la simulación"* ]] || falla "en la pausa el título es «$t»"
+    [ -z "$(ls -A "$imagenes")" ] || falla "se guardó una imagen durante la espera"
+    tecla a
+    esperar 5 "la imagen se guarda al seguir" titulo_dice "imagen guardada en"
+    comprobar_captura "$imagenes"
+    [ "$n" = "$n_espera" ] || falla "se guardó tras $n pasos; la espera fue tras $n_espera"
+    ;;
+  captura_paleta)
+    # Flat out the palette changes many times a second and the window shows it at most three
+    # times a second: held by Pause, the window shows an older palette than the program's,
+    # and PrtSc saves the program's, the one morvelafoto gives.
+    casa_con_imagenes Imágenes
+    sin_reloj=1
+    hasta_el_paseo rapido
+    distinta=""
+    for _ in $(seq 10); do
+      tecla Pause
+      esperar 2 "la pausa" titulo_dice "en pausa"
+      sleep 0.3
+      foto quieta
+      t="$(imprimir_pantalla)"
+      [[ "$t" == *"imagen guardada en"* ]] || falla "tras PrtSc el título es «$t»"
+      comprobar_captura "$imagenes"
+      # The title's change redraws the window: the palette shown must not move on then either.
+      sleep 0.5
+      foto quieta2
+      read -r d _ < <("$VENTANAX" distintos "$tmp/quieta.ppm" "$tmp/quieta2.ppm")
+      [ "$d" -eq 0 ] || falla "en la pausa la ventana cambió en $d puntos"
+      if [ "$("$VENTANAX" igual "$tmp/quieta.ppm" "$archivo")" -gt 0 ]; then
+        distinta=1
+        break
+      fi
+      rm -f "$archivo"  # the window already showed the newest palette: again
+      tecla a
+      sleep 0.3
+    done
+    [ -n "$distinta" ] || falla "en diez pausas la ventana nunca mostró una paleta atrasada"
+    tecla a
+    sleep 0.5
+    vivo || falla "la tecla que sigue tras la pausa terminó el programa"
+    ;;
+  pausa_ventana)
+    # Pause, or a right click: no pass is made and the picture stands; the next key goes on
+    # and is not the program's; the one after ends it.
+    for como in tecla clic; do
+      hasta_el_paseo rapido
+      if [ "$como" = tecla ]; then
+        tecla Pause
+      else
+        xdotool mousemove --window "$id" 320 240 click 3 || falla "xdotool no pudo hacer clic"
+      fi
+      esperar 2 "el título dice «en pausa» ($como)" titulo_dice "en pausa"
+      sleep 0.3
+      read -r _ n1 < <(receta_del_titulo)
+      foto p1
+      sleep 2
+      read -r _ n2 < <(receta_del_titulo)
+      foto p2
+      [ -n "$n1" ] && [ "$n1" = "$n2" ] || falla "en la pausa ($como) los pasos fueron de $n1 a $n2"
+      read -r d _ < <("$VENTANAX" distintos "$tmp/p1.ppm" "$tmp/p2.ppm")
+      [ "$d" -eq 0 ] || falla "en la pausa ($como) cambiaron $d puntos"
+      tecla a
+      esperar 2 "la pausa se acaba ($como)" eval '! titulo_dice "en pausa"'
+      sleep 0.5
+      vivo || falla "la tecla que sigue tras la pausa ($como) terminó el programa"
+      read -r _ n3 < <(receta_del_titulo)
+      [ "$n3" -gt "$n1" ] || falla "tras la pausa ($como) los pasos no avanzan: $n1, $n3"
+      tecla b
+      esperar_fin 3
+      [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras la pausa ($como)"
+    done
+    # Held, the program still ends when the window is closed or on Ctrl-C.
+    for par in cerrar:0 INT:130; do
+      hasta_el_paseo rapido
+      tecla Pause
+      esperar 2 "el título dice «en pausa»" titulo_dice "en pausa"
+      if [ "${par%%:*}" = cerrar ]; then
+        "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
+      else
+        kill -INT "$pid"
+      fi
+      esperar_fin 3
+      [ "$estado" -eq "${par##*:}" ] || falla "en pausa, ${par%%:*} lo terminó con estado $estado"
+    done
+    ;;
+  pausa_espera)
+    # A wait stands still in the pause too: after six seconds held, the five-second wait that
+    # had just begun is still on, after no further pass.
+    hasta_el_paseo pronto
+    esperar 3 "el programa espera" titulo_dice "espera de 5 s"
+    antes="$(receta_del_titulo)"
+    tecla Pause
+    esperar 2 "el título dice «en pausa»" titulo_dice "en pausa"
+    sleep 6
+    tecla a
+    sleep 0.5
+    titulo_dice "espera de 5 s" && [ "$(receta_del_titulo)" = "$antes" ] ||
+      falla "la espera siguió corriendo durante la pausa: «$(titulo)», antes «$antes»"
+    ;;
+  captura_carpetas)
+    # Where the picture cannot go, nothing is replaced, the title says why and the walk goes on.
+    for donde in solo_lectura ocupado; do
+      casa_con_imagenes Imágenes
+      mkdir -p "$imagenes"
+      envoltura=()
+      if [ "$donde" = solo_lectura ]; then
+        # As root no permission stops a write: a read-only mount of the folder does.
+        if [ "$(id -u)" -eq 0 ]; then
+          envoltura=(unshare -m sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$imagenes")
+        else
+          chmod a-w "$imagenes"
+        fi
+      fi
+      hasta_el_paseo
+      if [ "$donde" = ocupado ]; then
+        # Held, the passes stand: the name the picture would take is known.
+        tecla Pause
+        esperar 2 "el título dice «en pausa»" titulo_dice "en pausa"
+        sleep 0.3
+        read -r s n < <(receta_del_titulo)
+        echo viejo >"$imagenes/$nombre-reloj$s-pasos$n.png"
+        t="$(imprimir_pantalla)"
+        [[ "$t" == *"no se guardó la imagen: ya existe $imagenes/$nombre-reloj$s-pasos$n.png"* ]] ||
+          falla "con el archivo ya puesto el título es «$t»"
+        [ "$(cat "$imagenes/$nombre-reloj$s-pasos$n.png")" = viejo ] || falla "se reemplazó el archivo"
+        tecla a
+      else
+        t="$(imprimir_pantalla)"
+        [[ "$t" == *"no se guardó la imagen en $imagenes: "* ]] ||
+          falla "en una carpeta de solo lectura el título es «$t»"
+      fi
+      [ "$(ls -A "$imagenes" | wc -l)" -eq "$([ "$donde" = ocupado ] && echo 1 || echo 0)" ] ||
+        falla "quedaron archivos en la carpeta ($donde): $(ls -A "$imagenes")"
+      read -r _ n1 < <(receta_del_titulo)
+      sleep 1
+      read -r _ n2 < <(receta_del_titulo)
+      vivo && [ "$n2" -gt "$n1" ] || falla "tras no guardar la imagen ($donde) el programa no sigue"
+      acabar
+      chmod -R u+w "$tmp/casa"
+      rm -rf "$tmp/casa"
+    done
     ;;
   *)
     falla "caso desconocido"

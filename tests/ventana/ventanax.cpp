@@ -280,6 +280,37 @@ Imagen leer_png(const char* ruta) {
   return r;
 }
 
+// An indexed PNG's own indices and palette, untouched by any conversion.
+struct Indexada {
+  std::vector<unsigned char> indices;
+  std::vector<unsigned> paleta;  // 0xRRGGBB
+};
+
+Indexada leer_indexada(const char* ruta) {
+  FILE* f = std::fopen(ruta, "rb");
+  if (!f) fallar(std::string("no se puede leer ") + ruta);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) fallar(std::string("PNG no válido: ") + ruta);
+  png_init_io(png, f);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8 || png_get_image_width(png, info) != ANCHO ||
+      png_get_image_height(png, info) != ALTO)
+    fallar(std::string("no es una imagen indexada de 640 x 480 y 8 bits: ") + ruta);
+  png_colorp pal = nullptr;
+  int n = 0;
+  png_get_PLTE(png, info, &pal, &n);
+  Indexada r;
+  for (int i = 0; i < n; ++i)
+    r.paleta.push_back(static_cast<unsigned>(pal[i].red) << 16 | pal[i].green << 8 | pal[i].blue);
+  r.indices.resize(ANCHO * ALTO);
+  for (int y = 0; y < ALTO; ++y) png_read_row(png, &r.indices[y * ANCHO], nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return r;
+}
+
 // The background is whatever colour covers most of the picture: black, or whatever colour
 // index 0 shows after a palette change.
 unsigned fondo(const Imagen& im) {
@@ -316,6 +347,8 @@ int uso() {
       "     ventanax igual CAPTURA IMAGEN.png   puntos en que difieren (0: la misma imagen)\n"
       "     ventanax igual CAPTURA IMAGEN.png X Y AN AL\n"
       "                                        los que difieren fuera y dentro del rectángulo\n"
+      "     ventanax mismos A.png B.png         índices que difieren y colores de paleta que "
+      "difieren\n"
       "     ventanax geometria ID               x y ancho alto de la ventana y ancho alto\n"
       "                                         de la pantalla\n"
       "     ventanax encuadre ID                ancho alto de la ventana y la caja x0 y0 x1 y1\n"
@@ -590,5 +623,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (orden == "paleta" && argc == 4) return paleta(leer(argv[2]), leer(argv[3]));
+  if (orden == "mismos" && argc == 4) {
+    const Indexada a = leer_indexada(argv[2]), b = leer_indexada(argv[3]);
+    long n = 0;
+    for (int i = 0; i < ANCHO * ALTO; ++i) n += a.indices[i] != b.indices[i];
+    long c = static_cast<long>(std::max(a.paleta.size(), b.paleta.size()));
+    for (std::size_t i = 0; i < std::min(a.paleta.size(), b.paleta.size()); ++i)
+      c -= a.paleta[i] == b.paleta[i];
+    std::printf("%ld %ld\n", n, c);
+    return 0;
+  }
   return uso();
 }

@@ -1,0 +1,24 @@
+// Where a person's pictures go: the pictures folder their desktop names in user-dirs.dirs,
+// else their home.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mv {
+
+// The XDG_PICTURES_DIR that the text of a user-dirs.dirs names, with $HOME put in; empty when
+// it names none that can be used ("$HOME/..." or an absolute path, in double quotes).
+std::string imagenes_de(std::string_view user_dirs, const std::string& home);
+
+// The pictures folder for this user: from $XDG_CONFIG_HOME/user-dirs.dirs (by default
+// ~/.config/user-dirs.dirs), else the home folder.
+std::string carpeta_imagenes();
+
+// mkdir -p: false with errno set.
+bool crear_carpetas(const std::string& ruta);
+
+// Why a file could not be written, in Spanish whatever the locale: "permiso denegado".
+std::string causa(int error);
+
+}  // namespace mv

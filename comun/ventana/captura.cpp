@@ -1,0 +1,96 @@
+// PrtSc and Pause: the two keys of the old machine that never reached the program. PrtSc saves
+// the program's own picture, named by the recipe that makes it again; Pause holds the
+// program at its next poll until the next key.
+#include <cerrno>
+
+#include "carpetas.h"
+#include "compartido.h"
+#include "grafico.h"
+#include "imagen.h"
+#include "plataforma.h"
+#include "provisional.h"
+
+namespace mv::ventana {
+
+std::atomic<long long> reloj_sembrado{-1};
+std::atomic<bool> simulando{false};
+std::atomic<bool> en_pausa{false};
+std::atomic<bool> foto_pedida{false};
+
+namespace {
+
+constexpr double AVISO_MS = 5000;
+
+std::mutex aviso_m;
+std::string aviso;       // under aviso_m
+double aviso_hasta = 0;  // under aviso_m
+
+}  // namespace
+
+void avisar(const std::string& texto) {
+  {
+    std::lock_guard<std::mutex> l(aviso_m);
+    aviso = texto;
+    aviso_hasta = ms_desde_arranque() + AVISO_MS;
+  }
+  despertar();
+}
+
+std::string aviso_vigente(double ahora_ms, double& hasta_ms) {
+  std::lock_guard<std::mutex> l(aviso_m);
+  hasta_ms = aviso_hasta;
+  return ahora_ms < aviso_hasta ? aviso : std::string();
+}
+
+void pausar(bool si) {
+  {
+    std::lock_guard<std::mutex> l(espera_m);
+    en_pausa.store(si, std::memory_order_relaxed);
+  }
+  espera_cv.notify_all();
+  despertar();
+}
+
+void pedir_foto() {
+  // Before the first poll there is the card, which no recipe makes again.
+  if (!simulando.load(std::memory_order_relaxed)) {
+    avisar("no se guardó la imagen: la simulación aún no ha empezado");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> l(espera_m);
+    foto_pedida.store(true, std::memory_order_relaxed);
+  }
+  espera_cv.notify_all();
+  if (estado_programa.load(std::memory_order_relaxed) != SIMULA)
+    avisar("la imagen se guardará cuando siga la simulación");
+}
+
+void guardar_foto(long pasos) {
+  foto_pedida.store(false, std::memory_order_relaxed);
+  const long long reloj = reloj_sembrado.load(std::memory_order_relaxed);
+  if (reloj < 0) {
+    avisar("no se guardó la imagen: el programa aún no ha tomado la hora");
+    return;
+  }
+  const std::string carpeta = carpeta_imagenes();
+  const std::string ruta = carpeta + "/" + nombre_receta(nombre_programa, reloj, pasos);
+  if (!crear_carpetas(carpeta)) {
+    avisar("no se guardó la imagen: no se pudo crear la carpeta " + carpeta + ": " + causa(errno));
+    return;
+  }
+  if (ocupante(ruta) != Ocupante::nada) {
+    avisar("no se guardó la imagen: ya existe " + ruta);
+    return;
+  }
+  if (!guardar_png(ruta, pixeles, plataforma::paleta(), 1,
+                   receta_png(nombre_programa, reloj, pasos), false)) {
+    const int e = errno;
+    avisar(e == EEXIST ? "no se guardó la imagen: ya existe " + ruta
+                       : "no se guardó la imagen en " + carpeta + ": " + causa(e));
+    return;
+  }
+  avisar("imagen guardada en " + ruta);
+}
+
+}  // namespace mv::ventana
