@@ -50,6 +50,10 @@ std::uint32_t semilla = 0;
 // lets it go and is swallowed.
 bool pausa_pedida = false;
 
+// Set when the page leaves the run: every poll then finds a key and no wait waits, so any
+// program, even in a pause that would take a key for itself, runs to its end at once.
+bool abandonada = false;
+
 // While the program stands at a poll (between passes) its picture is the one morvelafoto
 // makes for the passes so far; a picture asked for at another moment waits for the next poll.
 bool en_sondeo = false;
@@ -236,9 +240,6 @@ void entregar_foto() {
   }
   foto_js(nombre_programa, MORVELA_VERSION, pixeles, rgb, semilla, static_cast<double>(pasos));
 }
-// Set when the page leaves the run: every poll then finds a key and no wait waits, so any
-// program, even in a pause that would take a key for itself, runs to its end at once.
-bool abandonada = false;
 
 EM_JS(void, cortar_js, (), {
   if (Module.morvelaCortar) Module.morvelaCortar();

@@ -47,6 +47,9 @@ done
 g++ -std=c++20 -O2 -Wall -Wextra -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
 gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"
 
+# The version the PNG files name, the project's own.
+version="$(sed -n 's/^project(morvela VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt")"
+
 # The page's icon is the desktop's: the icon tool grows it on the host from the programs
 # themselves, on the headless backend.
 icono=(
@@ -55,8 +58,8 @@ icono=(
   "$raiz/comun/caminante.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/descriptores.cpp"
   "$obra/fuente.cpp" "$raiz"/programs/*/*.cpp
 )
-g++ -std=c++20 -O2 -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" -o "$obra/morvela_icono" \
-  "${icono[@]}" -lpng
+g++ -std=c++20 -O2 -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" \
+  -DMORVELA_VERSION="\"$version\"" -o "$obra/morvela_icono" "${icono[@]}" -lpng
 mkdir -p "$obra/icono"
 "$obra/morvela_icono" "$obra/icono"
 
@@ -69,8 +72,6 @@ for p in "$raiz"/programs/*/; do
   [ -f "$p/$n.cpp" ] && fuentes+=("$p/$n.cpp")
 done
 
-# The version the PNG files name, the project's own.
-version="$(sed -n 's/^project(morvela VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt")"
 [ -n "$version" ] || falta "no se encuentra la versión del proyecto en CMakeLists.txt"
 
 # -flto lets the optimizer see the kit and the backend together across files, where a native

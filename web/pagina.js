@@ -260,15 +260,20 @@
     if (!fijo) ocultar = setTimeout(function () { rotulo.classList.remove("visible"); }, 2000);
   }
 
+  // The passes of the recipe change all the time; only the rest of the status is news.
+  var sinReceta = "";
   function cambioDeEstado(texto, espera) {
     textoEstado = texto;
     pintarEstado();
+    var resto = texto.replace(/ — reloj \d+ — [\d ]+ pasos/, "");
+    var nuevo = resto !== sinReceta;
+    sinReceta = resto;
     var acaba = esperando && !espera;
     esperando = !!espera;
     if (acaba) {
       clearTimeout(ocultar);
       rotulo.classList.remove("visible");
-    } else {
+    } else if (esperando || nuevo) {
       mostrarRotulo(esperando);
     }
   }

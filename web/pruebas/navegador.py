@@ -6,6 +6,7 @@ Caps Lock) the same connection sends the DevTools command."""
 import contextlib
 import os
 import pathlib
+import re
 import select
 import shutil
 import socket
@@ -32,6 +33,11 @@ SONDAS = (pathlib.Path(__file__).parent / "sondas.js").read_text(encoding="utf-8
 RELOJ = 2001
 NEGRO = 0x000000
 BLANCO = 0xFFFFFF
+
+
+def sin_receta(estado):
+    """A status without the run's recipe (" — reloj S — N pasos")."""
+    return re.sub(r" — reloj \d+ — [\d ]+ pasos", "", estado)
 
 
 class Falta(Exception):
@@ -237,6 +243,9 @@ class Pagina:
     def tocar(self, selector, donde=None):
         """A finger's tap in the middle of the element, or at donde (x, y in the viewport), as
         a phone's screen sends it: down for a fifth of a second, as a person's is."""
+        if not donde:  # a finger reaches only what is on the screen
+            self.js("arguments[0].scrollIntoView({block: 'center'})",
+                    self.driver.find_element(By.CSS_SELECTOR, selector))
         x, y = donde or self.centro(selector)
         self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
                                     {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
@@ -298,8 +307,13 @@ class Pagina:
     def estado(self):
         return self.js("return document.body.dataset.estado")
 
-    def estado_programa(self):
+    def estado_completo(self):
         return self.js("return document.getElementById('estado-programa').textContent")
+
+    def estado_programa(self):
+        """The status line without the run's recipe (" — reloj S — N pasos"), for the tests
+        about the rest of it."""
+        return sin_receta(self.estado_completo())
 
     def sondeos(self):
         return self.js("return window.morvelaModulo._morvela_sondeos()")

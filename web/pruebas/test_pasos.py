@@ -20,7 +20,9 @@ def test_el_primer_cuadro_es_la_foto_de_morvelafoto_a_esas_pasadas_y_sigue_al_ri
     pagina.clic(f"button[data-programa={programa}]")
     a = alcance.primer_cuadro(pagina, programa, pasos)
     alcance.igual_que_morvelafoto(a, programa, reloj, pasos, tmp_path)
-    assert a["estado"] == f"{programa} — 1 000 pasos/s", f"estado al alcanzarlas: {a['estado']}"
+    miles = f"{pasos:,}".replace(",", " ")
+    assert a["estado"] == f"{programa} — 1 000 pasos/s — reloj {reloj} — {miles} pasos", \
+        f"estado al alcanzarlas: {a['estado']}"
     # Then on at the chosen pace, from where it stood.
     pagina.pausa(1)
     hechas = pagina.sondeos() - pasos

@@ -184,7 +184,7 @@ def test_una_pausa_en_una_espera_del_programa_la_detiene_y_la_espera_sigue_tras_
     pagina.abrir(f"?programa=morvela4&reloj={RELOJ}&ritmo=max", "ejecutando")
     pagina.en_portada()
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.estado_programa().endswith("espera de 5 s"),
+    pagina.esperar(lambda: "espera de 5 s" in pagina.estado_programa(),
                    "no llegó la espera tras el pitido")
     pagina.pulsar("Pause")
     pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"),

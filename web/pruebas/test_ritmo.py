@@ -43,11 +43,12 @@ def test_el_ritmo_en_la_direccion_los_botones_junto_al_lienzo_la_rueda_y_la_line
     pagina.rueda("#lienzo", 120)
     pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — 300 000 pasos/s",
                    "la rueda hacia abajo no bajó al paso redondo anterior")
+    assert pulsado(pagina) == [], "un botón sigue pulsado con un ritmo que no es el suyo"
     pagina.rueda("#lienzo", -120)
     pagina.rueda("#lienzo", -120)
     pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — 15 000 000 pasos/s",
                    "la rueda hacia arriba no subió dos pasos redondos")
-    assert pulsado(pagina) == [], "un botón sigue pulsado con un ritmo que no es el suyo"
+    assert pulsado(pagina) == ["×100"], "la rueda llegó al ritmo de ×100 y el botón no lo dice"
     pagina.pulsar("q")
     pagina.fin("morvela3")
 

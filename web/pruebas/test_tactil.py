@@ -3,7 +3,7 @@
 
 import pytest
 
-from navegador import RELOJ
+from navegador import RELOJ, sin_receta
 
 # Seed 23 pauses within its first million passes: a beep, "espera de 5 s", then a key.
 RELOJ_PAUSA = 23
@@ -29,7 +29,7 @@ def test_un_toque_o_un_clic_en_la_imagen_quita_la_portada_y_luego_termina_el_pro
     pagina.driver.set_window_size(1920, 1080)  # room for the status and the controls in a row
     pagina.abrir(f"?reloj={RELOJ}")
     # Where the list will stand again under the last tap.
-    boton = pagina.centro("button[data-programa=morvela2]")
+    boton = pagina.centro("button[data-programa=morvela1]")
     pagina.portada("morvela3")
     x, y = boton
     assert pagina.js("""const r = document.getElementById("lienzo").getBoundingClientRect();
@@ -84,7 +84,7 @@ def test_morvela41_en_pantalla_completa_el_rotulo_dice_la_espera_y_un_toque_resp
     pagina.esperar(lambda: pagina.js("return document.fullscreenElement?.id") == "marco",
                    "la imagen no pasó a pantalla completa")
     pagina.esperar(lambda: opacidad(pagina) == 1, "en la portada no se ve el rótulo")
-    assert pagina.js("return document.getElementById('rotulo').textContent") == \
+    assert sin_receta(pagina.js("return document.getElementById('rotulo').textContent")) == \
         "morvela41 — 1 500 000 pasos/s — pausa: oprime una tecla"
     pagina.tocar("#marco")
     pagina.esperar(lambda: "espera de 5 s" in pagina.estado_programa(),
