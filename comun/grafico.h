@@ -1,9 +1,9 @@
 // The screen, console, keyboard, speaker and clock operations the programs call.
 //
 // The screen is an indexed 640 x 480 picture and the simulation's only store: getpixel reads
-// back exactly what putpixel wrote. Pixels are relaxed atomics so a backend may show the
-// picture from another thread; a relaxed byte store or load is a plain move, so both stay
-// as cheap as an array access.
+// back exactly what putpixel wrote. It is plain bytes, owned by the program's thread: a backend
+// that shows it from another thread is handed copies, so each pixel costs an array access and
+// the compiler keeps the walker's state in registers around it.
 //
 // Choices where the old platform left things open:
 //  - Writes outside the screen change nothing; reads outside return 0.
@@ -22,7 +22,6 @@
 //    takes its three levels together, after the third.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 namespace mv {
@@ -33,7 +32,7 @@ constexpr int VGAHI = 2;
 constexpr int ANCHO = 640;
 constexpr int ALTO = 480;
 
-extern std::atomic<std::uint8_t> pixeles[ALTO * ANCHO];
+extern std::uint8_t pixeles[ALTO * ANCHO];
 
 // Graphics.
 void initgraph(std::int16_t* gd, std::int16_t* gm, const char* ruta);
@@ -50,13 +49,12 @@ inline int getmaxy() {
 
 inline void putpixel(int x, int y, int color) {
   if (static_cast<unsigned>(x) < ANCHO && static_cast<unsigned>(y) < ALTO)
-    pixeles[y * ANCHO + x].store(static_cast<std::uint8_t>(color & 0x0F),
-                                 std::memory_order_relaxed);
+    pixeles[y * ANCHO + x] = static_cast<std::uint8_t>(color & 0x0F);
 }
 
 inline int getpixel(int x, int y) {
   if (static_cast<unsigned>(x) < ANCHO && static_cast<unsigned>(y) < ALTO)
-    return pixeles[y * ANCHO + x].load(std::memory_order_relaxed);
+    return pixeles[y * ANCHO + x];
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The screen shared by every backend: pixels, the DAC model and the console text.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "grafico.h"
 #include "plataforma.h"
@@ -9,15 +10,15 @@ namespace mv {
 
 extern const std::uint8_t fuente8x16[256][16];
 
-std::atomic<std::uint8_t> pixeles[ALTO * ANCHO];
+std::uint8_t pixeles[ALTO * ANCHO];
 
 namespace {
 
 // Attribute controller: which DAC register shows each colour index.
 constexpr std::uint8_t attr[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-std::atomic<std::uint8_t> dac[256][3];
-std::atomic<std::uint64_t> ndac{0};
+std::uint8_t dac[256][3];
+std::uint64_t ndac = 0;
 int dac_indice = 0;
 int dac_componente = 0;
 std::uint8_t dac_nivel[3];
@@ -29,7 +30,7 @@ int fila = 0;
 
 void borrar() {
   plataforma::antes_de_borrar();
-  for (auto& p : pixeles) p.store(0, std::memory_order_relaxed);
+  std::memset(pixeles, 0, sizeof pixeles);
 }
 
 void caracter(unsigned char c) {
@@ -57,29 +58,29 @@ void reiniciar_dac() {
     const int r = ((v >> 2) & 1) * 42 + ((v >> 5) & 1) * 21;
     const int g = ((v >> 1) & 1) * 42 + ((v >> 4) & 1) * 21;
     const int b = (v & 1) * 42 + ((v >> 3) & 1) * 21;
-    dac[i][0].store(static_cast<std::uint8_t>(r), std::memory_order_relaxed);
-    dac[i][1].store(static_cast<std::uint8_t>(g), std::memory_order_relaxed);
-    dac[i][2].store(static_cast<std::uint8_t>(b), std::memory_order_relaxed);
+    dac[i][0] = static_cast<std::uint8_t>(r);
+    dac[i][1] = static_cast<std::uint8_t>(g);
+    dac[i][2] = static_cast<std::uint8_t>(b);
   }
   dac_indice = 0;
   dac_componente = 0;
-  ndac.fetch_add(1, std::memory_order_release);
+  ++ndac;
 }
 
 void colores(std::uint8_t rgb[16][3]) {
   for (int c = 0; c < 16; ++c)
-    for (int k = 0; k < 3; ++k) rgb[c][k] = dac[attr[c]][k].load(std::memory_order_relaxed);
+    for (int k = 0; k < 3; ++k) rgb[c][k] = dac[attr[c]][k];
 }
 
 Paleta paleta() {
   Paleta p;
   for (int c = 0; c < 16; ++c)
-    for (int k = 0; k < 3; ++k) p[c][k] = dac[attr[c]][k].load(std::memory_order_relaxed);
+    for (int k = 0; k < 3; ++k) p[c][k] = dac[attr[c]][k];
   return p;
 }
 
 std::uint64_t escrituras_dac() {
-  return ndac.load(std::memory_order_acquire);
+  return ndac;
 }
 
 }  // namespace plataforma
@@ -92,10 +93,10 @@ void outportb(int puerto, int valor) {
     // Like the real DAC, the three levels are latched and land together.
     dac_nivel[dac_componente] = static_cast<std::uint8_t>(valor & 63);
     if (++dac_componente == 3) {
-      for (int k = 0; k < 3; ++k) dac[dac_indice][k].store(dac_nivel[k], std::memory_order_relaxed);
+      for (int k = 0; k < 3; ++k) dac[dac_indice][k] = dac_nivel[k];
       dac_componente = 0;
       dac_indice = (dac_indice + 1) & 0xFF;
-      ndac.fetch_add(1, std::memory_order_release);
+      ++ndac;
     }
   }
 }

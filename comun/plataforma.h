@@ -16,7 +16,8 @@ void texto_escrito(const char* s, std::size_t n);  // console text, after it is 
 
 using Paleta = std::array<std::array<std::uint8_t, 3>, 16>;  // 6-bit levels, r g b
 
-// Supplied by the shared screen.
+// Supplied by the shared screen, for the program's thread: a backend that shows the screen
+// from another one takes copies there.
 // The 16 colours as currently shown, 6-bit levels: rgb[c] = {r, g, b}.
 void colores(std::uint8_t rgb[16][3]);
 Paleta paleta();

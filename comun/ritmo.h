@@ -35,7 +35,9 @@ class Compas {
   // How many passes may go by before the next look at the clock: about one look a
   // millisecond, which costs nothing next to the passes it paces.
   static long tramo(long ritmo) {
-    if (ritmo == RITMO_LIBRE) return 1L << 20;  // only to notice a change of pace
+    // Flat out, a few milliseconds of passes: enough for the window's frames and a change of
+    // pace, and nothing next to the passes themselves.
+    if (ritmo == RITMO_LIBRE) return 1L << 18;
     return ritmo < 1000 ? 1 : ritmo / 1000;
   }
 

@@ -119,7 +119,7 @@ void pintar() {
     auto ocho = [](std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); };
     lut[c] = 0xFF000000u | ocho(rgb[c][2]) << 16 | ocho(rgb[c][1]) << 8 | ocho(rgb[c][0]);
   }
-  for (int i = 0; i < ALTO * ANCHO; ++i) rgba[i] = lut[pixeles[i].load(std::memory_order_relaxed)];
+  for (int i = 0; i < ALTO * ANCHO; ++i) rgba[i] = lut[pixeles[i]];
   pintar_js(rgba);
   ultimo_cuadro = ahora;
   medidor.mirar(ahora, pasos);

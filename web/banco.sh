@@ -7,9 +7,12 @@ web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 raiz="$(dirname "$web")"
 obra="$raiz/build-web"
 cd "$web"
-command -v chromium >/dev/null || command -v chromium-browser >/dev/null ||
-  { echo "banco.sh: no se encuentra chromium (paquete chromium de Debian)" >&2; exit 1; }
-command -v node >/dev/null || { echo "banco.sh: no se encuentra node (paquete nodejs de Debian)" >&2; exit 1; }
+# Debian's own Python, which sees python3-selenium (see pruebas.sh).
+python=/usr/bin/python3
+"$python" -c 'import selenium' 2>/dev/null || {
+  echo "banco.sh: $python no encuentra selenium (paquete python3-selenium de Debian)" >&2
+  exit 1
+}
 ./construir.sh
 # Built as the native Release build is (-O3 -DNDEBUG), from the same sources.
 fuentes=("$raiz"/comun/{pantalla,marco,caminante,simulado}.cpp "$obra/fuente.cpp")
@@ -19,4 +22,5 @@ for p in "$raiz"/programs/*/; do
 done
 g++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" \
   "$web/banco_nativo.cpp" "${fuentes[@]}" -o "$obra/banco_nativo"
-exec node banco.mjs "$obra/banco_nativo" "${1:-5}"
+export PYTHONDONTWRITEBYTECODE=1
+exec "$python" pruebas/banco.py "$obra/banco_nativo" "${1:-5}"

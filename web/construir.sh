@@ -37,7 +37,11 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # The port is checked before the long build, so a typo costs nothing.
 [ "$servir" = 1 ] && "$web/servir.sh" --comprobar
 
-mkdir -p "$obra" "$dist"
+for c in "$obra" "$dist"; do
+  if ! mkdir -p "$c" 2>/dev/null || [ ! -w "$c" ]; then
+    falta "no se puede escribir en $c: la edición web se construye dentro del repositorio"
+  fi
+done
 # The font tool runs here, on the host, never under node.
 g++ -std=c++20 -O2 -Wall -Wextra -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
 gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"

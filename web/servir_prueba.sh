@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Pruebas de web/servir.sh sobre web/dist ya construido: puertos no válidos u ocupados dan una
-# sola línea y estado 2; sirve los archivos sin escribir nada por petición, tampoco ante una
-# ruta con un NUL; termina con su señal.
+# sola línea y estado 2, un puerto ocupado antes de construir nada; sirve los archivos sin
+# escribir nada por petición, tampoco ante una ruta con un NUL; aguanta 200 peticiones a la vez
+# y corta a un cliente lento; termina con su señal.
 set -uo pipefail
 web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+raiz="$(dirname "$web")"
 tmp="$(mktemp -d)"
 servidor=""
 ocupante=""
@@ -41,9 +43,16 @@ s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print(
   "$puerto" >"$tmp/ocupado" &
 ocupante=$!
 for _ in $(seq 100); do [ -s "$tmp/ocupado" ] && break; sleep 0.05; done
-MORVELA_PUERTO="$puerto" timeout 10 "$web/servir.sh" >"$tmp/out" 2>"$tmp/err"
-una_linea_y_2 $? "ya está en uso"
-resultado "un puerto ocupado" $?
+# Found at once, also before the build that would otherwise come first.
+for orden in "web/servir.sh" "web/servir.sh --comprobar" "web/construir.sh --servir" "./morvela web"; do
+  inicio=$EPOCHREALTIME
+  # shellcheck disable=SC2086
+  (cd "$raiz" && MORVELA_PUERTO="$puerto" timeout 60 $orden >"$tmp/out" 2>"$tmp/err")
+  estado=$?
+  segundos=$(awk -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
+  una_linea_y_2 "$estado" "ya está en uso" && awk -v s="$segundos" 'BEGIN { exit !(s < 2) }'
+  resultado "un puerto ocupado: $orden, en $segundos s" $?
+done
 kill "$ocupante"
 ocupante=""
 
@@ -68,6 +77,99 @@ for esperado in "/ 200 text/html" "/morvela.wasm 200 application/wasm" "/%00 400
   grep -q "^$esperado" "$tmp/estados"
   resultado "GET ${esperado% *}" $?
 done
+
+# Clients that send a byte a second, which no timeout of a single read catches, and meanwhile
+# 200 requests at once, from processes of their own so that no client waits on another.
+python3 - "$puerto" "$servidor" "$web/dist/index.html" >"$tmp/carga" 2>&1 <<'PYTHON'
+import asyncio, os, socket, sys, threading, time
+
+puerto, pid, pagina = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+LENTOS, A_LA_VEZ, PROCESOS = 8, 200, 4
+inicio = time.monotonic() + 1  # the slow clients are in by then
+largo = os.path.getsize(pagina)
+
+
+async def pedir():
+    try:
+        r, w = await asyncio.open_connection("127.0.0.1", puerto)
+        w.write(b"GET / HTTP/1.0\r\n\r\n")
+        respuesta = await asyncio.wait_for(r.read(), 10)
+        w.close()
+        cabeza, _, cuerpo = respuesta.partition(b"\r\n\r\n")
+        bien = cabeza.startswith(b"HTTP/1.0 200 ") and len(cuerpo) == largo
+    except (OSError, asyncio.TimeoutError):
+        bien = False
+    return f"{time.monotonic() - inicio:.4f} {int(bien)}\n"
+
+
+async def tanda(n):
+    await asyncio.sleep(inicio - time.monotonic())
+    return await asyncio.gather(*[pedir() for _ in range(n)])
+
+
+tubos = []
+for _ in range(PROCESOS):
+    lee, escribe = os.pipe()
+    if os.fork() == 0:
+        os.close(lee)
+        os.write(escribe, "".join(asyncio.run(tanda(A_LA_VEZ // PROCESOS))).encode())
+        os._exit(0)
+    os.close(escribe)
+    tubos.append(lee)
+
+cortados = []
+
+
+def lento():
+    s = socket.create_connection(("127.0.0.1", puerto))
+    t0 = time.monotonic()
+    s.sendall(b"GET / HTTP/1.1\r\n")
+    s.settimeout(1)
+    try:
+        while time.monotonic() - t0 < 30:
+            try:
+                if not s.recv(1):
+                    break
+            except socket.timeout:
+                s.sendall(b"X")
+    except OSError:
+        pass
+    cortados.append(time.monotonic() - t0)
+
+
+lentos = [threading.Thread(target=lento) for _ in range(LENTOS)]
+for h in lentos:
+    h.start()
+
+# The server's threads while it is at its busiest.
+hilos = 0
+time.sleep(max(0, inicio - time.monotonic()))
+while time.monotonic() < inicio + 1:
+    with open(f"/proc/{pid}/status") as f:
+        hilos = max(hilos, *[int(l.split()[1]) for l in f if l.startswith("Threads:")])
+    time.sleep(0.02)
+
+resultados = []
+for lee in tubos:
+    with os.fdopen(lee) as f:
+        resultados += [l.split() for l in f]
+    os.wait()
+tiempos = sorted(float(t) for t, _ in resultados)
+print(f"bien={sum(int(b) for _, b in resultados)} p95={tiempos[int(0.95 * len(tiempos)) - 1]:.3f} "
+      f"max={tiempos[-1]:.3f} hilos={hilos}")
+for h in lentos:
+    h.join()
+print("cortados=" + ",".join(f"{t:.2f}" for t in sorted(cortados)))
+PYTHON
+grep -Eq '^bien=200 p95=[0-9.]+ max=0\.[0-9]+ hilos=' "$tmp/carga"
+resultado "200 peticiones a la vez, todas en menos de 1 s ($(head -n1 "$tmp/carga"))" $?
+# 64 that serve, the watch and the main one; a thread per connection would make 210 here.
+[ "$(sed -n 's/.*hilos=//p' "$tmp/carga")" -le 66 ]
+resultado "los hilos del servidor no pasan de 66" $?
+awk -F'[=,]' '/^cortados=/ { n = NF - 1; for (i = 2; i <= NF; i++) if ($i < 9.5 || $i > 11.5) exit 1 }
+  END { exit n != 8 }' "$tmp/carga"
+resultado "los clientes lentos se cortan a los 10 s ($(sed -n 's/^cortados=//p' "$tmp/carga") s)" $?
+
 [ ! -s "$tmp/err" ] && [ "$(wc -l <"$tmp/out")" -eq 1 ]
 resultado "ninguna línea por petición ni error" $?
 

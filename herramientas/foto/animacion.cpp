@@ -195,9 +195,8 @@ bool Animacion::escribir(int retardo) {
 
   // The rectangle that changed since the previous frame; the copy is brought up to date as
   // the screen is read.
-  // Read as bytes: a whole row compares at once, and most rows have not changed.
-  static_assert(sizeof(pixeles[0]) == 1);
-  const unsigned char* pantalla = reinterpret_cast<const unsigned char*>(pixeles);
+  // A whole row compares at once, and most rows have not changed.
+  const std::uint8_t* pantalla = pixeles;
   int x0 = ANCHO, x1 = -1, y0 = ALTO, y1 = -1;
   for (int y = 0; y < ALTO; ++y) {
     std::uint8_t* p = &previo_[static_cast<std::size_t>(y) * ANCHO];

@@ -13,6 +13,7 @@
 #include "marco.h"
 #include "medidas.h"
 #include "plataforma.h"
+#include "provisional.h"
 #include "simulado.h"
 #ifdef MORVELA_GIF
 #include "animacion.h"
@@ -110,7 +111,12 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
     ++reinicios;
     if (o.reinicios.empty()) return;
     const std::string ruta = imagen_reinicio(o, reloj, reinicios);
-    if (!sim::guardar_png(ruta, o.escala)) {
+    // Its name is known only now: checked here, as the other targets are before the run.
+    std::string como;
+    if (!reemplazable(ocupante(ruta, como))) {
+      aviso("no se pudo escribir " + ruta + ": ya existe y es " + como + ", que no se reemplaza");
+      c.ok = false;
+    } else if (!sim::guardar_png(ruta, o.escala)) {
       fallo_al_escribir(ruta, errno);
       c.ok = false;
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "provisional.h"
+
 namespace mv::foto {
 
 namespace {
@@ -50,7 +52,11 @@ void aviso(const std::string& mensaje) {
 }
 
 void fallo_al_escribir(const std::string& ruta, int error) {
-  aviso("no se pudo escribir " + ruta + ": " + std::strerror(error));
+  // Every target was found replaceable before it was written.
+  if (error == EEXIST && !rechazo().empty())
+    aviso("no se pudo escribir " + ruta + ": el destino cambió durante la corrida: " + rechazo());
+  else
+    aviso("no se pudo escribir " + ruta + ": " + std::strerror(error));
 }
 
 bool escribir_todo(int fd, const std::string& s) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "corrida.h"
+#include "descriptores.h"
 #include "galeria.h"
 #include "informe.h"
 #include "interrupciones.h"
@@ -20,20 +21,6 @@ namespace {
 using namespace mv::foto;
 
 constexpr long AVANCE_DESDE = 1L << 23;  // runs shorter than this finish before it would help
-
-// A closed standard stream would hand its number to the next file opened, and the summary
-// or a message would land inside a picture. Standing in with /dev/null opened for reading
-// keeps the number taken while every write to it still fails.
-void ocupar_cerrados() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      const int n = open("/dev/null", O_RDONLY);
-      if (n >= 0 && n != fd) {
-        dup2(n, fd);
-        close(n);
-      }
-    }
-}
 
 int una(const Opciones& o) {
   const bool con_avance = isatty(STDERR_FILENO) && o.pasos >= AVANCE_DESDE;
@@ -54,7 +41,8 @@ int main(int argc, char** argv) {
   // a point, as scripts read them.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
-  ocupar_cerrados();
+  // Else the summary or a message could land inside a picture.
+  mv::ocupar_cerrados();
   atender_senales();
   Opciones o;
   try {

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "../sistema_limitado.h"
+
 namespace {
 
 struct Salida {
@@ -914,6 +916,169 @@ TEST(Morvelafoto, InterrumpirNoDejaArchivosAMedias) {
     }
     EXPECT_GE(interrumpidas, VECES / 2) << args[0] << ": most runs ended before the signal";
   }
+}
+
+// CPU time the process has used so far, in clock ticks; -1 once it is gone.
+long tics(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string linea;
+  std::getline(f, linea);
+  const auto cierre = linea.rfind(')');
+  if (cierre == std::string::npos) return -1;
+  std::istringstream resto(linea.substr(cierre + 2));
+  std::string campo;
+  for (int i = 3; i <= 14; ++i) resto >> campo;  // from the state to utime
+  return campo.empty() ? -1 : std::stol(campo);
+}
+
+bool con_tmpfile(const std::string& carpeta) {
+  const int fd = open(carpeta.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+TEST(Morvelafoto, UnDestinoQueCambiaDuranteLaCorridaNoSeReemplaza) {
+  struct Caso {
+    std::vector<std::string> args;
+    std::string destino;
+    bool antes;  // there before the run, at a name no check before the run knows
+    std::function<int(const std::string&)> poner;
+    std::string motivo;
+  };
+  const auto fifo = [](const std::string& r) { return mkfifo(r.c_str(), 0666); };
+  const std::vector<std::string> larga = {"morvela3", "-r", "1", "-p", "30000000"};
+  const auto con = [&](std::vector<std::string> mas) {
+    std::vector<std::string> v = larga;
+    v.insert(v.end(), mas.begin(), mas.end());
+    return v;
+  };
+  std::vector<Caso> casos = {
+      {con({"-s", "a.png"}), "a.png", false, fifo, "ahora es una FIFO"},
+      {con({"-s", "a.png"}), "a.png", false,
+       [](const std::string& r) { return mkfifo("f", 0666) || symlink("f", r.c_str()); },
+       "ahora es un enlace a una FIFO"},
+      {{"morvela4", "-r", "10", "-p", "300000", "--sin-imagen", "--reinicios", "r"},
+       "r/morvela4-10-001.png",
+       true,
+       fifo,
+       ""},
+  };
+  if (geteuid() == 0)
+    casos.push_back(
+        {con({"-s", "a.png"}), "a.png", false,
+         [](const std::string& r) { return mknod(r.c_str(), S_IFCHR | 0666, makedev(1, 3)); },
+         "ahora es un dispositivo"});
+  if (CON_GIF)
+    casos.push_back({con({"--sin-imagen", "--gif", "t.gif", "--cada", "1000000"}), "t.gif", false,
+                     [](const std::string& r) { return mkdir(r.c_str(), 0777); },
+                     "ahora es una carpeta"});
+  for (const Caso& c : casos) {
+    Carpeta d;
+    const std::string planta = d / c.destino;
+    mode_t tipo = 0;
+    const auto plantar = [&] {
+      if (chdir(d.ruta.c_str()) != 0 || c.poner(c.destino) != 0) return false;
+      struct stat st;
+      tipo = lstat(planta.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+      return true;
+    };
+    const std::string antes = std::filesystem::current_path();
+    if (c.antes) {
+      ASSERT_EQ(mkdir((d / "r").c_str(), 0777), 0);
+      ASSERT_TRUE(plantar()) << c.destino;
+    }
+    const Proceso p = lanzar(d.ruta, c.args);
+    if (!c.antes) {
+      // Past the checks before the run: in the run, where it spends its time. Stopped while
+      // the target changes, so that it cannot end first.
+      long t = 0;
+      while ((t = tics(p.pid)) >= 0 && t < 5) usleep(1000);
+      ASSERT_GE(t, 0) << c.destino << ": the run ended too soon";
+      kill(p.pid, SIGSTOP);
+      EXPECT_TRUE(plantar()) << c.destino;
+      kill(p.pid, SIGCONT);
+    }
+    std::filesystem::current_path(antes);
+    const Salida s = esperar(p);
+    const std::string motivo =
+        c.antes ? "ya existe y es una FIFO, que no se reemplaza"
+                : "el destino cambió durante la corrida: " + c.motivo + ", que no se reemplaza";
+    EXPECT_EQ(s.estado, 1) << c.destino;
+    EXPECT_EQ(s.out, "") << c.destino;
+    EXPECT_EQ(s.err, "morvelafoto: no se pudo escribir " + c.destino + ": " + motivo + "\n");
+    struct stat st;
+    ASSERT_EQ(lstat(planta.c_str(), &st), 0) << c.destino;
+    EXPECT_EQ(st.st_mode & S_IFMT, tipo) << c.destino;
+    for (const auto& f : todo_bajo(d.ruta)) {
+      EXPECT_FALSE(temporal(f)) << c.destino << ": left " << f;
+      EXPECT_TRUE(f == c.destino || f == "f" || f == "r") << c.destino << ": left " << f;
+    }
+  }
+}
+
+TEST(Morvelafoto, MatarAMitadDeLaCorridaNoDejaNadaDondeHayOTmpfile) {
+#ifndef FOTO_GIF
+  GTEST_SKIP() << "sin giflib (libgif-dev)";
+#else
+  // The time-lapse is open all the run long; the large final picture is written at the end.
+  const std::vector<std::string> args = {"morvela5", "-r",    "1234",   "-p", "3000000",
+                                         "--cada",   "20000", "-e",     "2",  "--gif",
+                                         "t.gif",    "-s",    "fin.png"};
+  double t = 1e9;
+  for (int k = 0; k < 2; ++k) {
+    Carpeta d;
+    const auto t0 = std::chrono::steady_clock::now();
+    una_linea(ejecutar(d.ruta, args));
+    t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  struct Caso {
+    prueba::Limite limite;
+    int senal;
+    bool queda;  // the temporary name is left: SIGKILL where it cannot go without a name
+  };
+  std::mt19937 azar(21);
+  constexpr int VECES = 4;
+  for (const Caso& c : {Caso{prueba::Limite::ninguno, SIGKILL, false},
+                        Caso{prueba::Limite::sin_tmpfile, SIGINT, false},
+                        Caso{prueba::Limite::sin_tmpfile, SIGKILL, true}}) {
+    int interrumpidas = 0;
+    for (int k = 0; k < VECES; ++k) {
+      Carpeta d;
+      if (c.limite == prueba::Limite::ninguno && !con_tmpfile(d.ruta))
+        GTEST_SKIP() << d.ruta << " no admite O_TMPFILE";
+      const double momento =
+          t * (0.1 + 0.7 * (k + std::uniform_real_distribution<double>(0, 1)(azar)) / VECES);
+      const prueba::Limite l = c.limite;
+      const Proceso p = lanzar(d.ruta, args, [l] {
+        if (!prueba::limitar(l)) _exit(125);
+      });
+      std::this_thread::sleep_for(std::chrono::duration<double>(momento));
+      kill(p.pid, c.senal);
+      const Salida s = esperar(p);
+      const std::string que = std::string(prueba::nombre(c.limite)) + ", " + strsignal(c.senal) +
+                              " at " + std::to_string(momento);
+      if (s.senal != c.senal) {
+        EXPECT_EQ(s.estado, 0) << que << ": " << s.err;
+        continue;
+      }
+      ++interrumpidas;
+      int temporales = 0;
+      for (const auto& f : todo_bajo(d.ruta)) {
+        if (temporal(f)) {
+          ++temporales;
+          continue;
+        }
+        EXPECT_TRUE(entero(d / f)) << que << ": " << f << " is not whole";
+      }
+      if (c.queda) {
+        EXPECT_GE(temporales, 1) << que << ": the fallback was not taken";
+      } else {
+        EXPECT_EQ(temporales, 0) << que;
+      }
+    }
+    EXPECT_GE(interrumpidas, VECES / 2) << prueba::nombre(c.limite) << ": the runs ended first";
+  }
+#endif
 }
 
 // The tool's processes: the children of pid.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The ./morvela script against stand-ins for id, sudo, dpkg-query, apt-get, cmake and the
 # program, in a copy of the script with the real package lists: what it tells a user who has
-# no sudo, how it calls apt, when it speaks while building, and that a program gets its
-# arguments.
+# no sudo, how it calls apt, when it speaks while building, that a program gets its
+# arguments, and what it says in a checkout it cannot write to, and builds elsewhere.
 #   orden_morvela.sh RAIZ_DEL_PROYECTO
 set -uo pipefail
 proyecto="$(cd "$1" && pwd)"
@@ -32,7 +32,7 @@ chmod +x "$copia/build/programs/morvela3"
 # Only these tools, so a missing sudo is really missing.
 bin="$tmp/bin"
 mkdir -p "$bin"
-for h in bash env sed tr awk grep cat dirname nproc mkdir seq sleep head mktemp touch; do
+for h in bash env sed tr awk grep cat dirname nproc mkdir seq sleep head mktemp touch chmod; do
   ln -s "$(command -v "$h")" "$bin/$h"
 done
 suplente() {  # nombre, cuerpo
@@ -47,13 +47,15 @@ suplente apt-get 'if [[ "$*" == *update* ]] && [ ! -e "'"$tmp"'/ya" ] && [ -n "$
 echo "Get:1 http://deb.example/debian bookworm InRelease"'
 suplente cmake 'case "$*" in --build*) printf "%b" "${SALIDA_BUILD:-}"; exit "${ESTADO_BUILD:-0}";; esac'
 
+como=()  # who runs the script: this user, unless set otherwise below
 correr() {  # variables=valor... -- argumentos de ./morvela
   local vars=()
   while [ "$1" != -- ]; do vars+=("$1"); shift; done
   shift
   rm -f "$tmp/llamadas" "$tmp/ya"
   touch "$tmp/llamadas"
-  env -i PATH="$bin" HOME="$tmp" "${vars[@]}" "$copia/morvela" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null
+  chmod 666 "$tmp/llamadas"
+  "${como[@]}" env -i PATH="$bin" HOME="$tmp" "${vars[@]}" "$copia/morvela" "$@" >"$tmp/out" 2>"$tmp/err" </dev/null
 }
 
 # No root, no sudo: which packages, the one command for root, and no apt at all.
@@ -95,6 +97,48 @@ nada que hacer|[100%] Built target morvela3\n|0|nada
 algo que compilar|[ 50%] Building CXX object x.o\n[100%] Linking CXX executable morvela3\n|0|una
 un fallo|[ 50%] Building CXX object x.o\nx.cpp:1: error: algo\n|2|registro
 CASOS
+
+# A checkout that cannot be written: one line naming the folder and the way out, and cmake
+# never called. Root writes anywhere, so as root the script runs as nobody.
+if [ "$(id -u)" -eq 0 ]; then
+  como=("$(command -v setpriv)" --reuid=65534 --regid=65534 --clear-groups --)
+  chmod 755 "$tmp"
+fi
+fuera="$tmp/fuera"
+mkdir -p "$fuera/build/programs"
+printf '#!/bin/bash\necho "morvela3 de fuera recibe: $*"\n' >"$fuera/build/programs/morvela3"
+chmod +x "$fuera/build/programs/morvela3"
+chmod -R a+rwX "$fuera"
+chmod -R a+rX "$copia"
+chmod -R a-w "$copia"
+while IFS='|' read -r nombre carpeta mover; do
+  aparte() {  # de, a: moves a build folder in or out of the read-only copy
+    chmod u+w "$copia" "$1" && mv "$1" "$2" && chmod a-w "$copia" "$2"
+  }
+  [ -n "$mover" ] && aparte "$copia/build" "$tmp/build-aparte"
+  correr INSTALADO=1 ID_U=0 ${carpeta:+MORVELA_CONSTRUCCION="$carpeta"} -- morvela3 --reloj 5
+  estado=$?
+  [ -n "$mover" ] && aparte "$tmp/build-aparte" "$copia/build"
+  if [ -n "$carpeta" ]; then
+    esperado="morvela: no se puede escribir en la carpeta de construcción $carpeta/build (de MORVELA_CONSTRUCCION)"
+  else
+    esperado="morvela: no se puede escribir en la carpeta de construcción $copia/build; MORVELA_CONSTRUCCION=CARPETA construye en otra, p. ej. MORVELA_CONSTRUCCION=~/.cache/morvela ./morvela morvela3"
+  fi
+  [ "$estado" -eq 1 ] && [ "$(cat "$tmp/err")" = "$esperado" ] && [ ! -s "$tmp/out" ] &&
+    ! grep -q '^cmake' "$tmp/llamadas"
+  resultado "sin poder escribir: $nombre" $?
+done <<CASOS
+con build de antes||
+sin build, recién clonado||sí
+MORVELA_CONSTRUCCION tampoco se puede escribir|$copia/otra|
+CASOS
+
+correr INSTALADO=1 ID_U=0 MORVELA_CONSTRUCCION="$fuera" -- morvela3 --reloj 5 "dos palabras"
+[ $? -eq 0 ] && [ ! -s "$tmp/err" ] && grep -qx "cmake -S . -B $fuera/build" "$tmp/llamadas" &&
+  [ "$(cat "$tmp/out")" = "morvela3 de fuera recibe: --reloj 5 dos palabras" ]
+resultado "MORVELA_CONSTRUCCION: construye y ejecuta fuera del repositorio" $?
+chmod -R u+w "$copia"
+como=()
 
 echo "$bien passed, $mal failed"
 [ "$mal" -eq 0 ]

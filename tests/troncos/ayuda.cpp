@@ -30,7 +30,7 @@ double dist(int x, int y) {
 
 Foto foto() {
   Foto f(static_cast<std::size_t>(mv::ANCHO) * mv::ALTO);
-  for (std::size_t i = 0; i < f.size(); ++i) f[i] = mv::pixeles[i].load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < f.size(); ++i) f[i] = mv::pixeles[i];
   return f;
 }
 

@@ -167,7 +167,7 @@ class Seguidor {
     for (int y = 0; y < mv::ALTO; ++y)
       for (int x = 0; x < mv::ANCHO; ++x) {
         const std::size_t i = indice({x, y});
-        const std::uint8_t c = mv::pixeles[i].load(std::memory_order_relaxed);
+        const std::uint8_t c = mv::pixeles[i];
         if (c == sombra[i]) continue;
         if (es_centro(x, y)) fallos.push_back("la semilla cambió");
         if (c != 0 && c != 15) fallos.push_back("color " + std::to_string(c));

@@ -330,6 +330,58 @@ case "$caso" in
     radios_llegan() { sed 's/.*continuar//' "$tmp/radios" | grep -Eq '^( [0-9]+)+'; }
     esperar 5 "los radios llegan a la tubería" radios_llegan
     ;;
+  descriptores)
+    # Started with standard streams closed, as a launcher may: the beep's audio and the
+    # display's connection must not take their numbers. Two keys: the card's, and the end
+    # after the restart's wait.
+    for cerrados in "1" "2" "1 2" "0"; do
+      (
+        for fd in $cerrados; do eval "exec $fd>&-"; done
+        exec env -u WAYLAND_DISPLAY "$prog" --reloj "$(reloj pronto)" --ritmo max
+      ) >"$tmp/salida" 2>"$tmp/errores" &
+      pid=$!
+      buscar
+      esperar 5 "la tarjeta muestra su texto (cerrados: $cerrados)" tarjeta_visible
+      tecla a
+      esperar 5 "la espera tras el pitido (cerrados: $cerrados)" titulo_es "morvela4 — máximo — espera de 5 s"
+      tecla b
+      esperar_fin 8
+      [ "$estado" -eq 0 ] || falla "con los descriptores $cerrados cerrados terminó con estado $estado"
+    done
+    ;;
+  tuberia_cerrada)
+    # The texts' reader goes away at once: the program goes on, says so once, and ends well.
+    env -u WAYLAND_DISPLAY "$prog" --reloj 8003 > >(head -c1 >/dev/null) 2>"$tmp/errores" &
+    pid=$!
+    buscar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    tecla a
+    aviso_dado() { grep -q "ya nadie lee la salida estándar" "$tmp/errores"; }
+    esperar 5 "el aviso de que nadie lee los textos" aviso_dado
+    tecla b
+    esperar_fin 3
+    [ "$estado" -eq 0 ] || falla "con la tubería cerrada terminó con estado $estado"
+    # The program's own lines, not a sanitizer's report of its suppressions.
+    [ "$(grep "^$nombre:" "$tmp/errores" | grep -vc "aviso: sin sonido")" -eq 1 ] ||
+      falla "se esperaba un aviso de una línea: $(cat "$tmp/errores")"
+    ;;
+  enorme)
+    # Sizes no framebuffer can take (X wraps 100000 to 34464): the window is asked back to
+    # what fits, the program lives on with bounded memory, and a normal size shows it again.
+    arrancar
+    esperar 5 "la tarjeta muestra su texto" tarjeta_visible
+    xdotool windowmove --sync "$id" 0 0 || falla "no se pudo mover la ventana"
+    for medida in "100000 100000" "20000 20000" "40000 300" "300 40000"; do
+      read -r w h <<<"$medida"
+      xdotool windowsize "$id" "$w" "$h" || falla "no se pudo dar $w x $h a la ventana"
+      sleep 1
+      vivo || falla "la ventana de $w x $h terminó el programa"
+      kib="$(awk '/^VmHWM/ { print $2 }' /proc/"$pid"/status)"
+      [ "$kib" -lt "${MEMORIA_KIB:-400000}" ] || falla "con $w x $h el programa llegó a $((kib / 1024)) MiB"
+    done
+    xdotool windowsize --sync "$id" 640 480 || falla "no se pudo volver a 640 x 480"
+    esperar 5 "la tarjeta se ve de nuevo" tarjeta_visible
+    ;;
   pantalla_completa)
     # --pantalla-completa asks for the whole screen; a double click toggles it.
     con_gestor
@@ -536,14 +588,18 @@ case "$caso" in
     foto espera
     n="$("$VENTANAX" igual "$tmp/espera.ppm" "$ref/morvela5-15356-001.png")"
     [ "$n" -eq 0 ] || falla "en la espera la ventana difiere en $n puntos de la imagen de morvelafoto"
-    # The bottom-left corner shows the background; watch it through the next seconds.
+    # The bottom-left corner shows the background; watch it through the next seconds. Each
+    # change comes with the times between which it happened: four changes are too close
+    # when even the widest reading of those times puts them within a second.
     "$VENTANAX" muestras "$id" 2 477 4 >"$tmp/muestras"
     echo "el fondo tomó $(wc -l <"$tmp/muestras") colores en 4 s"
-    awk '{ t[NR] = $1 } END {
+    awk '{ desde[NR] = $1; hasta[NR] = $2 } END {
         n = NR - 1  # changes after the first sample
         if (n < 3) { print "el fondo cambió solo " n " veces en 4 s"; exit 1 }
         for (i = 2; i + 3 <= NR; i++)
-          if (t[i + 3] - t[i] <= 1000) { print "4 cambios del fondo en " t[i + 3] - t[i] " ms"; exit 1 }
+          if (hasta[i + 3] - desde[i] <= 1000) {
+            print "4 cambios del fondo en " hasta[i + 3] - desde[i] " ms"; exit 1
+          }
       }' "$tmp/muestras" >"$tmp/juicio" || falla "$(cat "$tmp/juicio")"
     ;;
   opciones)

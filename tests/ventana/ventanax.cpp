@@ -120,15 +120,24 @@ int anotar_error(Display*, XErrorEvent*) {
   std::exit(3);
 }
 
-// The picture as the program shows it: the window holds it integer-scaled and centred.
-Imagen capturar(Display* d, Window w) {
+// Where the picture stands in the window: integer-scaled and centred.
+struct Lugar {
+  int esc, ox, oy;
+};
+
+Lugar lugar(Display* d, Window w) {
   XSetErrorHandler(anotar_error);
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, w, &a) || error_x) ventana_perdida();
   const int esc = std::min(a.width / ANCHO, a.height / ALTO);
   if (esc < 1) fallar("la ventana es menor que 640 x 480");
-  const int ox = (a.width - ANCHO * esc) / 2, oy = (a.height - ALTO * esc) / 2;
-  XImage* im = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  return {esc, (a.width - ANCHO * esc) / 2, (a.height - ALTO * esc) / 2};
+}
+
+// The picture's pixels from x0, y0 on, w x h of them, as 0xRRGGBB.
+std::vector<unsigned> leer(Display* d, Window v, const Lugar& l, int x0, int y0, int w, int h) {
+  XImage* im = XGetImage(d, v, l.ox + x0 * l.esc, l.oy + y0 * l.esc, w * l.esc, h * l.esc,
+                         AllPlanes, ZPixmap);
   XSync(d, False);
   if (!im || error_x) ventana_perdida();
   auto canal = [](unsigned long v, unsigned long mascara) {
@@ -141,16 +150,20 @@ Imagen capturar(Display* d, Window w) {
     const unsigned long c = (v >> corr) & mascara;
     return static_cast<unsigned>(c * 255 / mascara);
   };
-  Imagen r;
-  r.px.resize(ANCHO * ALTO);
-  for (int y = 0; y < ALTO; ++y)
-    for (int x = 0; x < ANCHO; ++x) {
-      const unsigned long v = XGetPixel(im, ox + x * esc + esc / 2, oy + y * esc + esc / 2);
-      r.px[y * ANCHO + x] =
+  std::vector<unsigned> px(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned long v = XGetPixel(im, x * l.esc + l.esc / 2, y * l.esc + l.esc / 2);
+      px[static_cast<std::size_t>(y) * w + x] =
           canal(v, im->red_mask) << 16 | canal(v, im->green_mask) << 8 | canal(v, im->blue_mask);
     }
   XDestroyImage(im);
-  return r;
+  return px;
+}
+
+// The picture as the program shows it.
+Imagen capturar(Display* d, Window w) {
+  return {leer(d, w, lugar(d, w), 0, 0, ANCHO, ALTO)};
 }
 
 // Where the window stands on the screen, and the screen's size.
@@ -289,7 +302,8 @@ int uso() {
       "     ventanax titulos ID TEXTO SEGUNDOS  cada título nuevo con los ms desde el\n"
       "                                         comienzo, hasta uno que contenga TEXTO\n"
       "     ventanax muestras ID X Y SEGUNDOS   cada color nuevo del punto (X, Y) de la\n"
-      "                                         imagen, con los ms desde el comienzo\n"
+      "                                         imagen, entre qué ms desde el comienzo\n"
+      "                                         cambió, y el color\n"
       "     ventanax cerrar ID                  pide cerrar la ventana (WM_DELETE_WINDOW)\n"
       "     ventanax foto ID ARCHIVO.ppm        captura la imagen de 640 x 480\n"
       "     ventanax blancos ARCHIVO X Y AN AL  puntos blancos en el rectángulo\n"
@@ -475,15 +489,20 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
     const auto t0 = std::chrono::steady_clock::now();
     const double limite = std::atof(argv[5]) * 1000;
+    const Lugar l = lugar(d, w);
+    // A change seen in one sample happened after the previous sample began and before this
+    // one ended: both bounds go out, so a slow sample never makes changes look closer.
     long visto = -1;
+    double previo = 0;
     while (ms_desde(t0) < limite) {
-      const Imagen im = capturar(d, w);
-      const long c = im.at(x, y);
+      const double desde = ms_desde(t0);
+      const long c = leer(d, w, l, x, y, 1, 1)[0];
       if (c != visto) {
-        std::printf("%.1f %06lx\n", ms_desde(t0), c);
+        std::printf("%.1f %.1f %06lx\n", previo, ms_desde(t0), c);
         visto = c;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      previo = desde;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return 0;
   }

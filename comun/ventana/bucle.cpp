@@ -1,0 +1,203 @@
+// The window thread: opens the window, starts the program on its own thread, then handles the
+// window's events and shows the frames the program's thread hands over, about 60 times a
+// second while the picture changes and not at all while it stands still, so presenting never
+// stalls the simulation.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "compartido.h"
+#include "descriptores.h"
+#include "grafico.h"
+#include "icono.h"
+#include "presentador.h"
+#include "reposo.h"
+#include "ritmo.h"
+#include "titulo.h"
+#include "ventana.h"
+
+namespace mv::ventana {
+
+namespace {
+
+std::atomic<bool> programa_terminado{false};
+
+// The installed icon's picture, on the window too.
+void poner_icono(SDL_Window* w) {
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icono_rgba), ICONO_LADO,
+                                         ICONO_LADO, 32, ICONO_LADO * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  SDL_SetWindowIcon(w, s);
+  SDL_FreeSurface(s);
+}
+
+bool hay_pantalla() {
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (d && *d) || (w && *w);
+}
+
+void explicar_fallo(const char* que) {
+  if (!que) {
+    std::fprintf(stderr,
+                 "%s: no se puede entrar en modo gráfico: no hay pantalla gráfica "
+                 "(DISPLAY y WAYLAND_DISPLAY no están definidas)\n",
+                 nombre_programa);
+    return;
+  }
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr, "%s: no se puede entrar en modo gráfico: %s %s (SDL: %s)\n", nombre_programa,
+               que, w && *w ? w : (d ? d : ""), SDL_GetError());
+}
+
+int milisegundos_hasta(reloj::time_point t) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - reloj::now()).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+}
+
+}  // namespace
+
+int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
+  nombre_programa = nombre;
+  // Else the wakeup and the display's connection could take the numbers of closed standard
+  // streams, and a text or a message would land inside them.
+  ocupar_cerrados();
+  // A reader of the texts that goes away (morvela4 | head -c1) is no reason to end: the write
+  // fails instead, and the texts stay on the screen only.
+  std::signal(SIGPIPE, SIG_IGN);
+  ajustes = opciones.ajustes;
+  ritmo.store(ajustes.ritmo, std::memory_order_relaxed);
+  eco = !isatty(STDOUT_FILENO);
+  // Left to itself SDL would fall back to an invisible offscreen screen, where the program
+  // would wait for a key nobody can press; so only real displays are tried, unless the user
+  // names a driver.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || !*driver) {
+    if (!hay_pantalla()) {
+      explicar_fallo(nullptr);
+      return 1;
+    }
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
+  }
+  // A plain shared-memory framebuffer: a GL-backed one would load a software renderer with
+  // dozens of threads and tens of megabytes for a 640 x 480 picture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours tell a signal from a closed window
+  despertador = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  atender_senales();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    explicar_fallo("no se pudo conectar con la pantalla");
+    return 1;
+  }
+  int escala = 1;
+  SDL_DisplayMode modo;
+  if (SDL_GetDesktopDisplayMode(0, &modo) == 0)
+    escala = std::max(1, std::min(modo.w * 9 / 10 / ANCHO, modo.h * 9 / 10 / ALTO));
+  Uint32 banderas = SDL_WINDOW_RESIZABLE;
+  if (ajustes.pantalla_completa) banderas |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* w = SDL_CreateWindow(nombre, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   ANCHO * escala, ALTO * escala, banderas);
+  if (!w) {
+    explicar_fallo("no se pudo abrir la ventana");
+    SDL_Quit();
+    return 1;
+  }
+  SDL_SetWindowMaximumSize(w, LADO_MAXIMO, LADO_MAXIMO);
+  poner_icono(w);
+  int estado = 0;
+  {
+    Reposo reposo(w);
+    Presentador presentador(w);
+    presentador.presentar(cuadro_actual(), true);
+    Titulo titulo(w, nombre);
+    titulo.poner();
+    Medidor medidor;
+
+    const auto inicio = reloj::now();
+    auto ultima_inyeccion = inicio;
+    std::size_t inyectadas = 0;
+    std::thread hilo([&] {
+      estado = programa();
+      SDL_TLSCleanup();  // SDL keeps per-thread error text; this thread ends here
+      programa_terminado.store(true, std::memory_order_release);
+      despertar();
+    });
+
+    bool ventana_cambiada = false;
+    while (!programa_terminado.load(std::memory_order_acquire)) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT ||
+            (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+          pedir_fin();
+        } else if (e.type == SDL_WINDOWEVENT) {
+          ventana_cambiada = true;  // exposed, resized, shown again...
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
+          const SDL_Keycode k = e.key.keysym.sym;
+          empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
+        } else if (e.type == SDL_MOUSEWHEEL && e.wheel.y != 0) {
+          // The mouse, which the programs never read, sets the machine's pace and the
+          // full screen; keys keep their meaning.
+          const long r = ritmo.load(std::memory_order_relaxed);
+          const bool arriba = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) != (e.wheel.y > 0);
+          ritmo.store(arriba ? ritmo_doble(r) : ritmo_mitad(r, medidor.ritmo()),
+                      std::memory_order_relaxed);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
+                   e.button.clicks % 2 == 0) {  // each double click, even one right after another
+          const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(w, completa ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          ventana_cambiada = true;
+        }
+      }
+      if (senal && !terminar.load(std::memory_order_relaxed)) pedir_fin();
+      atender_audio();
+      auto ahora = reloj::now();
+      while (inyectadas < opciones.teclas_ms.size() &&
+             ahora >= inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas])) {
+        empujar_tecla(13);
+        ultima_inyeccion = ahora;
+        ++inyectadas;
+      }
+      titulo.poner();
+      medidor.mirar(ms_desde_arranque(), pasos_vistos.load(std::memory_order_relaxed));
+
+      // A new frame, the window or a held palette; nothing while the picture stands still.
+      presentador.presentar(cuadro_actual(), ventana_cambiada);
+      ventana_cambiada = false;
+      int ms = -1;
+      if (presentador.paleta_pendiente()) {
+        const int p = static_cast<int>(
+            std::max(0.0, presentador.paleta_libre_desde_ms() - ms_desde_arranque()) + 1);
+        ms = ms < 0 ? p : std::min(ms, p);
+      }
+      if (inyectadas < opciones.teclas_ms.size()) {
+        const int t =
+            milisegundos_hasta(inicio + std::chrono::milliseconds(opciones.teclas_ms[inyectadas]));
+        ms = ms < 0 ? t : std::min(ms, t);
+      }
+      reposo.dormir(ms);
+    }
+    hilo.join();
+    if (opciones.latencia_ms)
+      *opciones.latencia_ms =
+          std::chrono::duration<double, std::milli>(reloj::now() - ultima_inyeccion).count();
+    if (opciones.sondeos) *opciones.sondeos = sondeos_hechos();
+    if (opciones.espera_ms)
+      *opciones.espera_ms = std::chrono::duration<double, std::milli>(tiempo_esperado()).count();
+  }
+  cerrar_audio();
+  SDL_DestroyWindow(w);
+  SDL_Quit();
+  std::fflush(stdout);
+  return senal ? 128 + senal : estado;
+}
+
+}  // namespace mv::ventana

@@ -1,0 +1,64 @@
+// What the window backend's files share: the state the program thread and the window thread
+// both see, and the few calls between the files. Internal to the backend.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <mutex>
+
+#include "ajustes.h"
+
+namespace mv::ventana {
+
+using reloj = std::chrono::steady_clock;
+
+// Set before the program starts, read-only afterwards.
+extern const char* nombre_programa;
+extern Ajustes ajustes;
+extern bool eco;  // standard output is not a terminal: the texts go there too
+
+// Milliseconds on a monotonic clock since the backend started.
+double ms_desde_arranque();
+
+// Keystrokes: a ring written by the window thread, read by the program thread.
+constexpr unsigned CAPACIDAD = 256;
+extern int cola[CAPACIDAD];
+extern std::atomic<unsigned> escritas;
+extern std::atomic<unsigned> leidas;
+extern std::atomic<bool> terminar;  // window closed, SIGINT or SIGTERM
+extern std::mutex espera_m;         // only for the waits: getch and delay
+extern std::condition_variable espera_cv;
+void empujar_tecla(int codigo);
+void pedir_fin();
+// Keys that are no keystroke alone: Shift, Ctrl, Alt, Super, the locks.
+bool es_modificador(int tecla);  // an SDL_Keycode
+
+// The pace: the window thread sets it (the wheel), the program thread keeps to it.
+extern std::atomic<long> ritmo;
+extern std::atomic<std::uint64_t> pasos_vistos;  // the passes as of the last look at the clock
+
+// What the program is doing, for the title: simulating, or waiting for a key or for time.
+extern std::atomic<int> estado_programa;  // an Espera
+extern std::atomic<int> espera_programa_ms;
+
+// The program thread's own count of passes; read by others only once it has ended.
+long sondeos_hechos();
+// Time the program spent in getch and delay.
+reloj::duration tiempo_esperado();
+
+// Wakes the window thread from its wait; safe in a signal handler.
+void despertar();
+extern int despertador;                   // the eventfd despertar writes
+extern volatile std::sig_atomic_t senal;  // SIGINT or SIGTERM received, 0 if none
+void atender_senales();
+
+// The beep's device: opened on the window thread when the program first asks, closed when the
+// window goes.
+void atender_audio();
+void soltar_audio();  // the end was asked: a program waiting for the device waits no more
+void cerrar_audio();
+
+}  // namespace mv::ventana

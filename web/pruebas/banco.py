@@ -1,0 +1,73 @@
+"""Passes per second of a few programs in headless Chromium, flat out, beside the native
+headless figure for the same passes from the same clock. Prints figures; it judges nothing.
+web/banco.sh builds both and runs it."""
+
+import subprocess
+import sys
+
+import navegador
+
+# Clocks whose runs have no restart or pause (which would wait) in the passes measured.
+CASOS = [("morvela1", 2001), ("morvela3", 2001), ("morvela5", 90)]
+USO = "uso: banco.py NATIVO [SEGUNDOS]   (segundos por programa; 5 si no se indican)"
+
+
+def millones(v):
+    return f"{v / 1e6:.1f}".replace(".", ",")
+
+
+def medir(pagina, nativo, programa, reloj, segundos):
+    pagina.abrir(f"?reloj={reloj}&ritmo=max")
+    pagina.clic(f"button[data-programa={programa}]")
+    pagina.pausa(0.3)
+    pagina.pulsar("Enter")
+    medida = pagina.js("""return (async (ms) => {
+        const m = window.morvelaModulo;
+        while (m._morvela_sondeos() === 0) await new Promise((r) => setTimeout(r, 1));
+        const t0 = performance.now();
+        let cuadros = 0;
+        const contar = () => {
+          cuadros++;
+          if (performance.now() - t0 < ms) requestAnimationFrame(contar);
+        };
+        requestAnimationFrame(contar);
+        await new Promise((r) => setTimeout(r, ms));
+        return { pasos: m._morvela_sondeos(), ms: performance.now() - t0, cuadros };
+      })(arguments[0]);""", segundos * 1000)
+    pagina.pulsar("Enter")
+    pagina.esperar(lambda: pagina.estado() == "lista", f"{programa} no terminó con la tecla", 30)
+    salida = subprocess.run([nativo, programa, str(medida["pasos"]), str(reloj)], check=True,
+                            capture_output=True, text=True).stdout
+    pasos_nativos, s_nativos = (float(v) for v in salida.split())
+    s_web = medida["ms"] / 1000
+    return (medida["pasos"], medida["pasos"] / s_web, pasos_nativos / s_nativos,
+            round(medida["cuadros"] / s_web))
+
+
+def principal(nativo, segundos):
+    print(f"banco web: Chromium sin pantalla (WebAssembly) a toda velocidad, {segundos:g} s por "
+          "programa, frente al nativo sin pantalla en los mismos pasos (objetivo: al menos 0,60)")
+    print("programa    reloj   millones de pasos   navegador M/s   nativo M/s   razón   cuadros/s")
+    with navegador.servir() as servidor, navegador.abrir_chromium() as driver:
+        driver.set_script_timeout(segundos + 60)
+        pagina = navegador.Pagina(driver, servidor, sondas=False)
+        for programa, reloj in CASOS:
+            pasos, web, nat, cuadros = medir(pagina, nativo, programa, reloj, segundos)
+            razon = f"{web / nat:.2f}".replace(".", ",")
+            print(f"{programa:<10} {reloj:>6} {millones(pasos):>19} {millones(web):>15} "
+                  f"{millones(nat):>12} {razon:>7} {cuadros:>11}", flush=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) not in (2, 3):
+        sys.exit(USO)
+    try:
+        segundos = float(sys.argv[2]) if len(sys.argv) == 3 else 5
+    except ValueError:
+        segundos = 0
+    if not 0 < segundos < 3600:
+        sys.exit(f"banco.py: SEGUNDOS no es un número de segundos: «{sys.argv[2]}»\n{USO}")
+    try:
+        principal(sys.argv[1], segundos)
+    except navegador.Falta as e:
+        sys.exit(f"banco.py: {e}")

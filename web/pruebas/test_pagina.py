@@ -1,0 +1,73 @@
+"""The page itself: its list, the keys it lets through, and the module's arithmetic."""
+
+from navegador import RELOJ
+
+PROGRAMAS = ["morvela0", "morvela1", "morvela2", "morvela3", "morvela4", "morvela41", "morvela5"]
+
+
+def test_la_pagina_en_espanol_ofrece_los_siete_programas_con_una_linea_cada_uno(pagina):
+    pagina.abrir()
+    assert pagina.js("return document.documentElement.lang") == "es"
+    botones = pagina.js("""return [...document.querySelectorAll("button[data-programa]")]
+        .map((b) => [b.dataset.programa, b.textContent.trim()])""")
+    assert [programa for programa, _ in botones] == PROGRAMAS
+    for programa, texto in botones:
+        assert texto.startswith(programa), f"el botón de {programa} no lleva su nombre"
+        assert len(texto) > len(programa) + 30, f"{programa} no dice qué muestra"
+    assert pagina.errores() == [], "errores en la página"
+
+
+def test_las_teclas_modificadoras_solas_y_la_repeticion_automatica_no_cuentan_como_tecla(pagina):
+    pagina.abrir(f"?reloj={RELOJ}")
+    pagina.portada("morvela3")
+    for tecla in ["Shift", "Control", "Alt", "CapsLock"]:
+        pagina.pulsar(tecla)
+    pagina.pausa(0.2)
+    assert pagina.sondeos() == 0, "una tecla modificadora sola quitó la portada"
+    pagina.bajar("a")
+    pagina.esperar(lambda: pagina.sondeos() > 0, "la tecla no quitó la portada")
+    pagina.repetir("a")  # held: the system repeats it
+    pagina.repetir("a")
+    pagina.pausa(0.3)
+    assert pagina.estado() == "ejecutando", "la repetición automática terminó el programa"
+    pagina.soltar("a")
+    pagina.pulsar("Shift")
+    pagina.pausa(0.2)
+    assert pagina.estado() == "ejecutando", "Shift sola terminó el programa"
+    # Each did reach the page, as a person's keyboard sends it.
+    assert pagina.teclas() == [["Shift", False], ["Control", False], ["Alt", False],
+                               ["CapsLock", False], ["a", False], ["a", True], ["a", True],
+                               ["Shift", False]]
+    pagina.pulsar("b")
+    pagina.fin("morvela3")
+
+
+# Launch points of both divisors, as the native build gives them (its long double is the x87's;
+# here it is emulated in software): at R = 30 round the centre, where two lie a hair below a
+# whole number, past the screen, at the largest radius and round other centres. Run twice in
+# different orders, as each point is kept for its circle once worked out.
+K = 57.29578
+CORTO = 57.295
+PUNTOS = [  # divisor, centro x, centro y, radio, ángulo, x, y
+    (K, 319, 239, 30, 0, 289, 239), (K, 319, 239, 30, 45, 297, 217),
+    (K, 319, 239, 30, 90, 318, 209), (K, 319, 239, 30, 180, 348, 238),
+    (K, 319, 239, 30, 270, 319, 268), (CORTO, 319, 239, 30, 90, 319, 209),
+    (CORTO, 319, 239, 30, 180, 348, 239), (CORTO, 319, 239, 30, 270, 318, 268),
+    (K, 319, 239, 700, 0, -381, 239), (K, 319, 239, 700, 213, 906, 620),
+    (CORTO, 319, 239, 700, 300, -31, 845), (K, 319, 239, 32767, 45, -22850, -22930),
+    (CORTO, 319, 239, 32767, 135, 23489, -22930), (K, 0, 0, 30, 180, 29, 0),
+    (CORTO, 639, 479, 30, 270, 638, 508),
+]
+
+
+def test_los_puntos_de_lanzamiento_de_los_dos_divisores_son_los_del_programa_nativo(pagina):
+    pagina.abrir()
+    dados = pagina.js("""const m = window.morvelaModulo;
+        return arguments[0].map(([k, bx, by, r, an]) => {
+          const v = m._morvela_punto_del_circulo(an, bx, by, r, k);
+          return [v >> 16, (v << 16) >> 16];
+        });""", PUNTOS + PUNTOS[::-1])
+    malos = [f"{caso} dio {tuple(punto)}" for caso, punto in zip(PUNTOS + PUNTOS[::-1], dados)
+             if tuple(punto) != caso[5:]]
+    assert malos == [], "puntos distintos de los nativos"
+    assert pagina.errores() == [], "errores en la página"
