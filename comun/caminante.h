@@ -98,9 +98,14 @@ inline void lanzacirc(std::int16_t& x, std::int16_t& y, std::int16_t& an, std::i
   y = p.y;
 }
 
-// Outside the square of half-side r round (basex, basey); the border is inside.
-inline bool fueracaja(int x, int y, int basex, int basey, int r) {
-  return basex - r > x || basex + r < x || basey - r > y || basey + r < y;
+// Outside the square of half-side r round (basex, basey); the border is inside, and with a
+// negative r, which leaves no square, everything is outside. Each axis is one unsigned compare,
+// as a distance below zero wraps round above 2r: it runs on every pass.
+inline bool fueracaja(std::int16_t x, std::int16_t y, std::int16_t basex, std::int16_t basey,
+                      std::int16_t r) {
+  const unsigned lado = static_cast<unsigned>(2 * r);
+  return r < 0 || static_cast<unsigned>(x - basex + r) > lado ||
+         static_cast<unsigned>(y - basey + r) > lado;
 }
 
 }  // namespace mv
