@@ -41,11 +41,10 @@ Punto calcular_punto(int an, int basex, int basey, int r, double k) {
   return calcular(basex, basey, r, std::cos(angulo), std::sin(angulo));
 }
 
-Punto guardar_punto(Puntos& t, int an, std::int16_t basex, std::int16_t basey, std::int16_t r,
-                    double k) {
-  const Punto p = calcular_punto(an, basex, basey, r, k);
-  t.punto[an] = {clave_del_circulo(basex, basey, r), p};
-  return p;
+const Punto& guardar_punto(Puntos& t, int an, std::int16_t basex, std::int16_t basey,
+                           std::int16_t r, double k) {
+  t.punto[an] = {clave_del_circulo(basex, basey, r), calcular_punto(an, basex, basey, r, k)};
+  return t.punto[an].p;
 }
 
 }  // namespace mv

@@ -54,8 +54,9 @@ Punto calcular_punto(int an, int basex, int basey, int r, double k);
 
 // The launch points of one divisor, each kept with the circle it was worked out for. A
 // program launches thousands of walkers from one circle, so most launches find their point
-// here. The key packs the centre and the radius, 16 bits each as the programs keep them, with
-// bit 48 set, so the zeros a table starts with are no circle's.
+// here. The key packs the centre and the radius, 16 bits each as the programs keep them. A
+// table starts as zeros: the circle of radius 0 round (0, 0), whose points are all (0, 0),
+// already true.
 struct Puntos {
   struct Guardado {
     std::uint64_t clave;
@@ -68,20 +69,25 @@ inline Puntos puntos_grados, puntos_corto;
 inline std::uint64_t clave_del_circulo(std::int16_t basex, std::int16_t basey, std::int16_t r) {
   return static_cast<std::uint16_t>(basex) |
          std::uint64_t{static_cast<std::uint16_t>(basey)} << 16 |
-         std::uint64_t{static_cast<std::uint16_t>(r)} << 32 | std::uint64_t{1} << 48;
+         std::uint64_t{static_cast<std::uint16_t>(r)} << 32;
 }
 
 // Works the point out and keeps it: the first launch at each angle of a circle.
-[[gnu::noinline, gnu::cold]] Punto guardar_punto(Puntos& t, int an, std::int16_t basex,
-                                                 std::int16_t basey, std::int16_t r, double k);
+[[gnu::noinline, gnu::cold]] const Punto& guardar_punto(Puntos& t, int an, std::int16_t basex,
+                                                        std::int16_t basey, std::int16_t r,
+                                                        double k);
 
 // calcular_punto, looked up where it was worked out before. Inline, so that the look-up is a
 // load and a compare with no call, and every program's divisor, a constant, picks its table
-// at compile time; another divisor is worked out each time.
-inline Punto punto_del_circulo(int an, std::int16_t basex, std::int16_t basey, std::int16_t r,
-                               double k) {
+// at compile time; another divisor is worked out each time. The point stays where it is
+// kept, valid until the next call, so each coordinate is read straight into its register.
+inline const Punto& punto_del_circulo(int an, std::int16_t basex, std::int16_t basey,
+                                      std::int16_t r, double k) {
   Puntos* t = k == GRADOS ? &puntos_grados : k == GRADOS_CORTO ? &puntos_corto : nullptr;
-  if (!t) return calcular_punto(an, basex, basey, r, k);
+  if (!t) {
+    static Punto otro;
+    return otro = calcular_punto(an, basex, basey, r, k);
+  }
   const Puntos::Guardado& g = t->punto[an];
   if (g.clave == clave_del_circulo(basex, basey, r)) [[likely]]
     return g.p;
@@ -89,11 +95,11 @@ inline Punto punto_del_circulo(int an, std::int16_t basex, std::int16_t basey, s
 }
 
 // A walker on the circle of radius r round (basex, basey): one draw for the angle. Inline,
-// and handed the point by value, so the walker's position never has its address taken.
+// so the walker's position never has its address taken.
 inline void lanzacirc(std::int16_t& x, std::int16_t& y, std::int16_t& an, std::int16_t basex,
                       std::int16_t basey, std::int16_t r, double k) {
   an = static_cast<std::int16_t>(azar(360));
-  const Punto p = punto_del_circulo(an, basex, basey, r, k);
+  const Punto& p = punto_del_circulo(an, basex, basey, r, k);
   x = p.x;
   y = p.y;
 }

@@ -162,8 +162,9 @@ const Lanzamiento en_el_centro[] = {
     {mv::GRADOS_CORTO, 319, 239, 30, 270, 318, 268},
 };
 
-// Radii past the screen and up to the largest 16-bit one, other centres, a radius of 0 and a
-// divisor the programs never use; worked out on x86 by launching each walker afresh.
+// Radii past the screen and up to the largest 16-bit one, other centres, a radius of 0 (round
+// (0, 0) too, the circle a table starts with) and a divisor the programs never use; worked out on
+// x86 by launching each walker afresh.
 const Lanzamiento otros[] = {
     {mv::GRADOS, 319, 239, 700, 0, -381, 239},
     {mv::GRADOS, 319, 239, 700, 90, 318, -460},
@@ -179,6 +180,8 @@ const Lanzamiento otros[] = {
     {mv::GRADOS, 319, 0, 30, 180, 348, 0},
     {mv::GRADOS_CORTO, 639, 479, 30, 270, 638, 508},
     {mv::GRADOS, 319, 239, 0, 123, 319, 239},
+    {mv::GRADOS, 0, 0, 0, 359, 0, 0},
+    {mv::GRADOS_CORTO, 0, 0, 0, 1, 0, 0},
     {57.2957795, 319, 239, 30, 180, 349, 239},
     {57.2957795, 319, 239, 700, 77, 161, -443},
 };
