@@ -1,25 +1,17 @@
 #include "caminante.h"
 
-#include <bitset>
 #include <cmath>
 
 namespace mv {
 
 namespace {
 
-// The launch points of one of the programs' divisors. The angle is a whole degree, so the
-// extended-precision cosines and sines are made once, without the x87 functions on every
-// launch. A program launches many walkers from the same centre and radius, so each point is
-// also kept once worked out: the same arithmetic, which costs most where long double is
-// emulated (the web edition). Points are worked out as their angles come up, because the
-// adaptive programs change the radius every few hundred launches.
-struct Circulo {
+// The cosines and sines of one of the programs' divisors. The angle is a whole degree, so the
+// extended-precision values are made once, without the x87 functions on every point.
+struct Tabla {
   long double c[360], s[360];
-  int basex = 0, basey = 0, r = 0;  // the circle whose points are kept
-  std::bitset<360> hecho;
-  Punto p[360];
 
-  explicit Circulo(double k) {
+  explicit Tabla(double k) {
     for (int an = 0; an < 360; ++an) {
       const long double angulo = static_cast<double>(an) / k;  // rounded to double first
       c[an] = std::cos(angulo);
@@ -27,18 +19,6 @@ struct Circulo {
     }
   }
 };
-
-Circulo* circulo(double k) {
-  if (k == GRADOS) {
-    static Circulo c(GRADOS);
-    return &c;
-  }
-  if (k == GRADOS_CORTO) {
-    static Circulo c(GRADOS_CORTO);
-    return &c;
-  }
-  return nullptr;
-}
 
 Punto calcular(int basex, int basey, int r, long double c, long double s) {
   const long double radio = r;
@@ -48,23 +28,23 @@ Punto calcular(int basex, int basey, int r, long double c, long double s) {
 
 }  // namespace
 
-Punto punto_del_circulo(int an, int basex, int basey, int r, double k) {
-  Circulo* c = circulo(k);
-  if (!c) {
-    const long double angulo = static_cast<double>(an) / k;
-    return calcular(basex, basey, r, std::cos(angulo), std::sin(angulo));
+Punto calcular_punto(int an, int basex, int basey, int r, double k) {
+  if (k == GRADOS) {
+    static const Tabla t(GRADOS);
+    return calcular(basex, basey, r, t.c[an], t.s[an]);
   }
-  if (c->basex != basex || c->basey != basey || c->r != r) {
-    c->basex = basex;
-    c->basey = basey;
-    c->r = r;
-    c->hecho.reset();
+  if (k == GRADOS_CORTO) {
+    static const Tabla t(GRADOS_CORTO);
+    return calcular(basex, basey, r, t.c[an], t.s[an]);
   }
-  if (!c->hecho[an]) {
-    c->p[an] = calcular(basex, basey, r, c->c[an], c->s[an]);
-    c->hecho[an] = true;
-  }
-  return c->p[an];
+  const long double angulo = static_cast<double>(an) / k;
+  return calcular(basex, basey, r, std::cos(angulo), std::sin(angulo));
+}
+
+const Punto& guardar_punto(Puntos& t, int an, std::int16_t basex, std::int16_t basey,
+                           std::int16_t r, double k) {
+  t.punto[an] = {clave_del_circulo(basex, basey, r), calcular_punto(an, basex, basey, r, k)};
+  return t.punto[an].p;
 }
 
 }  // namespace mv

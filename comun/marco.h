@@ -21,9 +21,13 @@ inline int rand() {
   return static_cast<int>((estado_rand >> 16) & 0x7FFF);
 }
 
-// rand() * n / 32768 in 32-bit arithmetic: 0 to n - 1 for n up to 32768.
+// rand() * n / 32768 in 32-bit arithmetic: 0 to n - 1 for n up to 32768, and past it for n
+// up to 65536 (the programs go to 35000). Worked on the draw's bits where they stand in the
+// state, shifted once: the same value, an instruction less on every draw.
 inline int azar(int n) {
-  return static_cast<std::int32_t>(rand()) * n / 32768;
+  rand();
+  return static_cast<int>(
+      (std::uint64_t{estado_rand & 0x7FFF0000u} * static_cast<std::uint32_t>(n)) >> 31);
 }
 
 // A point in the top-left rectangle that is 1/k of the screen each way; x is drawn first.

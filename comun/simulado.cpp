@@ -18,22 +18,36 @@ std::size_t siguiente = 0;  // next scripted keystroke
 long desde_tecla = 0;       // polls since the last keystroke was taken
 long cita = 0;              // the poll count en_cita waits for; 0: none
 // Polls from here on that report nothing and owe no hook: most of a run, so kbhit, which
-// the simulation calls every pass, only counts them down.
+// the simulation calls every pass, only counts them down; the two counts above and the
+// result's take them in at the next call that is not one of them (al_dia).
 long libres = 0;
+long tramo = 0;  // libres as last set
 
 bool agotado() {
   return siguiente >= guion->teclas.size();
 }
 
+void al_dia() {
+  const long hechos = tramo - libres;
+  desde_tecla += hechos;
+  res->sondeos += hechos;
+  tramo = libres;
+}
+
 void contar_libres() {
+  al_dia();
   libres = 0;
-  if (guion->al_sondear || agotado()) return;
-  long n = guion->teclas[siguiente] - desde_tecla;         // until the next key is due
-  if (cita > 0) n = std::min(n, cita - res->sondeos - 1);  // the poll that reaches it calls
-  libres = std::max(n, 0L);
+  if (!guion->al_sondear && !agotado()) {
+    long n = guion->teclas[siguiente] - desde_tecla;         // until the next key is due
+    if (cita > 0) n = std::min(n, cita - res->sondeos - 1);  // the poll that reaches it calls
+    libres = std::max(n, 0L);
+  }
+  tramo = libres;
 }
 
 [[gnu::noinline]] int kbhit_con_trabajo() {
+  libres = 0;  // the countdown went one past: this poll is none of them
+  al_dia();
   if (agotado() || desde_tecla >= guion->teclas[siguiente]) return 1;
   ++desde_tecla;
   const long n = ++res->sondeos;
@@ -49,16 +63,12 @@ void contar_libres() {
 }  // namespace
 
 int kbhit() {
-  if (libres > 0) {
-    --libres;
-    ++desde_tecla;
-    ++res->sondeos;
-    return 0;
-  }
+  if (--libres >= 0) return 0;
   return kbhit_con_trabajo();
 }
 
 int getch() {
+  al_dia();
   const bool debida = !agotado() && desde_tecla >= guion->teclas[siguiente];
   if (!debida && guion->responder_esperas) return 13;
   if (!agotado()) {
@@ -111,9 +121,11 @@ Resultado correr(int (*programa)(), const Guion& g) {
   res = &r;
   siguiente = 0;
   desde_tecla = 0;
+  libres = tramo = 0;
   cita = g.en_cita && g.cita > 0 ? g.cita : 0;
   contar_libres();
   r.estado = programa();
+  al_dia();
   guion = nullptr;
   res = nullptr;
   return r;

@@ -78,21 +78,22 @@ marca() {  # condición awk
 }
 
 # Instructions per headless pass, from valgrind's count over a run of PASADAS_VALGRIND
-# passes less that of a run with none (start, card and exit). Prints "-" without valgrind.
+# passes (or the number given) less that of a run with none (start, card and exit). Prints
+# "-" without valgrind.
 PASADAS_VALGRIND=1000000
 irefs() {  # banco_simulado programa reloj pasadas
   valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null \
     "$1" "$2" --reloj "$3" --pasadas "$4" 2>&1 >/dev/null | sed -n 's/.*I *refs: *//p' | tr -d ,
 }
-instrucciones() {  # banco_simulado programa reloj
+instrucciones() {  # banco_simulado programa reloj [pasadas]
   if ! command -v valgrind >/dev/null; then
     echo -
     return
   fi
-  local n0 n1
+  local n0 n1 n="${4:-$PASADAS_VALGRIND}"
   n0="$(irefs "$1" "$2" "$3" 0)"
-  n1="$(irefs "$1" "$2" "$3" "$PASADAS_VALGRIND")"
-  awk -v a="$n0" -v b="$n1" -v n="$PASADAS_VALGRIND" 'BEGIN { printf "%.1f", (b - a) / n }'
+  n1="$(irefs "$1" "$2" "$3" "$n")"
+  awk -v a="$n0" -v b="$n1" -v n="$n" 'BEGIN { printf "%.1f", (b - a) / n }'
 }
 # The same for every program at once, one line "programa instrucciones" each.
 instrucciones_de_todos() {  # banco_simulado
@@ -103,8 +104,44 @@ instrucciones_de_todos() {  # banco_simulado
   wait
   for p in "${programas[@]}"; do cat "$tmp/instr-$p"; done
 }
+# Long runs from one clock, the figures the speed work aims at: morvela3 at 10^7 passes is
+# still in its early phase, where most walkers stick at once and are launched again; at 10^8
+# they mostly walk. Under valgrind 10^8 passes take about half a minute, all run at once.
+RELOJ_LARGO=1234
+CASOS_LARGOS=("morvela1 100000000 70" "morvela3 10000000 115" "morvela3 100000000 80"
+  "morvela5 100000000 110")
+# One line "programa pasadas instrucciones objetivo" for each case.
+instrucciones_largas() {  # banco_simulado
+  local c p n o i=0
+  for c in "${CASOS_LARGOS[@]}"; do
+    read -r p n o <<<"$c"
+    (echo "$p $n $(instrucciones "$1" "$p" "$RELOJ_LARGO" "$n") $o" >"$tmp/largo-$i") &
+    i=$((i + 1))
+  done
+  wait
+  for i in $(seq 0 $((${#CASOS_LARGOS[@]} - 1))); do cat "$tmp/largo-$i"; done
+}
 mediana() {
   tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# Passes per second of the reference build and of this one, the medians of so many runs of
+# each taken in turns; which goes first alternates, so a drift in the machine's speed
+# favours neither. Prints "ref esta".
+por_turnos() {  # otro_banco_simulado programa reloj pasadas rondas
+  local r x y va="" vb=""
+  for r in $(seq "$5"); do
+    if [ $((r % 2)) -eq 1 ]; then
+      x="$(valor pasos_s "$("$1" "$2" --reloj "$3" --pasadas "$4")")"
+      y="$(valor pasos_s "$("$sim" "$2" --reloj "$3" --pasadas "$4")")"
+    else
+      y="$(valor pasos_s "$("$sim" "$2" --reloj "$3" --pasadas "$4")")"
+      x="$(valor pasos_s "$("$1" "$2" --reloj "$3" --pasadas "$4")")"
+    fi
+    va+=" $x"
+    vb+=" $y"
+  done
+  echo "$(mediana <<<"$va") $(mediana <<<"$vb")"
 }
 
 # Builds the reference revision aside, with this tree's banco_simulado so that both builds are
@@ -129,32 +166,33 @@ comparar() {
   echo
   printf "%-10s %12s %14s %14s %7s %11s %11s\n" programa pasadas "pasos/s ref" "pasos/s esta" \
     razón "instr ref" "instr esta"
-  local p r n a b va vb
+  local p n a b o i
   declare -A ia ib
   while read -r p v; do ia[$p]="$v"; done < <(instrucciones_de_todos "$otro")
   while read -r p v; do ib[$p]="$v"; done < <(instrucciones_de_todos "$sim")
   for p in "${programas[@]}"; do
     # About a second a run for this build.
     n="$(valor pasos_s "$("$sim" "$p" --reloj "$(reloj "$p")" --segundos 0.5)")"
-    va=""
-    vb=""
-    for r in $(seq "$rondas"); do
-      # Which goes first alternates, so a drift in the machine's speed favours neither.
-      if [ $((r % 2)) -eq 1 ]; then
-        a="$(valor pasos_s "$("$otro" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
-        b="$(valor pasos_s "$("$sim" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
-      else
-        b="$(valor pasos_s "$("$sim" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
-        a="$(valor pasos_s "$("$otro" "$p" --reloj "$(reloj "$p")" --pasadas "$n")")"
-      fi
-      va+=" $a"
-      vb+=" $b"
-    done
-    a="$(mediana <<<"$va")"
-    b="$(mediana <<<"$vb")"
+    read -r a b < <(por_turnos "$otro" "$p" "$(reloj "$p")" "$n" "$rondas")
     printf "%-10s %12s %14.0f %14.0f %7s %11s %11s\n" "$p" "$n" "$a" "$b" \
       "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
       "${ia[$p]}" "${ib[$p]}"
+  done
+
+  echo
+  echo "Corridas largas con el reloj $RELOJ_LARGO, del mismo modo; instrucciones por pasada"
+  echo "con su objetivo."
+  printf "%-10s %12s %14s %14s %7s %11s %11s %9s\n" programa pasadas "pasos/s ref" \
+    "pasos/s esta" razón "instr ref" "instr esta" objetivo
+  local la lb
+  mapfile -t la < <(instrucciones_largas "$otro")
+  mapfile -t lb < <(instrucciones_largas "$sim")
+  for i in "${!CASOS_LARGOS[@]}"; do
+    read -r p n o <<<"${CASOS_LARGOS[$i]}"
+    read -r a b < <(por_turnos "$otro" "$p" "$RELOJ_LARGO" "$n" "$rondas")
+    printf "%-10s %12s %14.0f %14.0f %7s %11s %11s %9s\n" "$p" "$n" "$a" "$b" \
+      "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
+      "$(cut -d' ' -f3 <<<"${la[$i]}")" "$(cut -d' ' -f3 <<<"${lb[$i]}")" "<= $o"
   done
   command -v valgrind >/dev/null || echo "  * sin valgrind: no se cuentan instrucciones"
 }
@@ -241,6 +279,12 @@ if command -v valgrind >/dev/null; then
   while read -r p v; do
     printf "%-10s %13.0f %13s\n" "$p" "${sin_ventana[$p]}" "$v"
   done < <(instrucciones_de_todos "$sim")
+  echo
+  echo "Corridas largas con el reloj $RELOJ_LARGO: instrucciones por pasada (valgrind)."
+  printf "%-10s %12s %13s %9s %4s\n" programa pasadas "instr/pasada" objetivo ok
+  while read -r p n v o; do
+    printf "%-10s %12s %13s %9s %4s\n" "$p" "$n" "$v" "<= $o" "$(marca "$v <= $o")"
+  done < <(instrucciones_largas "$sim")
 else
   echo "Sin valgrind: no se cuentan las instrucciones por pasada (paquete valgrind)."
 fi

@@ -162,8 +162,9 @@ const Lanzamiento en_el_centro[] = {
     {mv::GRADOS_CORTO, 319, 239, 30, 270, 318, 268},
 };
 
-// Radii past the screen and up to the largest 16-bit one, other centres, a radius of 0 and a
-// divisor the programs never use; worked out on x86 by launching each walker afresh.
+// Radii past the screen and up to the largest 16-bit one, other centres, a radius of 0 (round
+// (0, 0) too, the circle a table starts with) and a divisor the programs never use; worked out on
+// x86 by launching each walker afresh.
 const Lanzamiento otros[] = {
     {mv::GRADOS, 319, 239, 700, 0, -381, 239},
     {mv::GRADOS, 319, 239, 700, 90, 318, -460},
@@ -179,6 +180,8 @@ const Lanzamiento otros[] = {
     {mv::GRADOS, 319, 0, 30, 180, 348, 0},
     {mv::GRADOS_CORTO, 639, 479, 30, 270, 638, 508},
     {mv::GRADOS, 319, 239, 0, 123, 319, 239},
+    {mv::GRADOS, 0, 0, 0, 359, 0, 0},
+    {mv::GRADOS_CORTO, 0, 0, 0, 1, 0, 0},
     {57.2957795, 319, 239, 30, 180, 349, 239},
     {57.2957795, 319, 239, 700, 77, 161, -443},
 };
@@ -207,15 +210,40 @@ TEST(Lanzacirc, ElCirculoAnteriorNoCuenta) {
 
 TEST(Fueracaja, ElBordeEstaDentro) {
   struct Caso {
-    int x, y;
+    int x, y, r;
     bool fuera;
   };
+  // Round (319, 239); a radius of 0 keeps only the centre, a negative one keeps nothing.
   const Caso casos[] = {
-      {289, 239, false}, {349, 239, false}, {288, 239, true},   {350, 239, true},
-      {319, 209, false}, {319, 269, false}, {319, 208, true},   {319, 270, true},
-      {289, 209, false}, {349, 269, false}, {288, 209, true},   {349, 270, true},
-      {319, 239, false}, {-1, 0, true},     {32767, 239, true}, {-32768, 239, true},
+      {289, 239, 30, false},
+      {349, 239, 30, false},
+      {288, 239, 30, true},
+      {350, 239, 30, true},
+      {319, 209, 30, false},
+      {319, 269, 30, false},
+      {319, 208, 30, true},
+      {319, 270, 30, true},
+      {289, 209, 30, false},
+      {349, 269, 30, false},
+      {288, 209, 30, true},
+      {349, 270, 30, true},
+      {319, 239, 30, false},
+      {-1, 0, 30, true},
+      {32767, 239, 30, true},
+      {-32768, 239, 30, true},
+      {319, 239, 0, false},
+      {320, 239, 0, true},
+      {319, 238, 0, true},
+      {319, 239, -1, true},
+      {300, 220, -1, true},
+      {319, 239, -32768, true},
+      {-32448, -32528, 32767, false},
+      {-32449, 239, 32767, true},
+      {32767, 32767, 32767, false},
   };
   for (const Caso& c : casos)
-    EXPECT_EQ(mv::fueracaja(c.x, c.y, 319, 239, 30), c.fuera) << c.x << "," << c.y;
+    EXPECT_EQ(mv::fueracaja(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), 319,
+                            239, static_cast<std::int16_t>(c.r)),
+              c.fuera)
+        << c.x << "," << c.y << " R " << c.r;
 }

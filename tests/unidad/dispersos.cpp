@@ -370,3 +370,26 @@ TEST(Teclas, TarjetaYFin) {
     }
   }
 }
+
+// A getch with nothing due takes the next key at once, as a key pressed during a wait: the
+// next one then counts its polls from there, whether or not each poll is watched.
+TEST(Teclas, UnaTeclaTomadaAntesDeTiempo) {
+  for (const bool mirar : {false, true}) {
+    long antes = 0, despues = 0, vistas = 0;
+    mv::simulado::Guion g;
+    g.teclas = {100, 7};
+    if (mirar) g.al_sondear = [&](long) { ++vistas; };
+    const mv::simulado::Resultado r = prueba::dentro(
+        [&] {
+          while (antes < 40 && !mv::kbhit()) ++antes;
+          mv::getch();
+          while (!mv::kbhit()) ++despues;
+        },
+        g);
+    EXPECT_EQ(antes, 40) << mirar;
+    EXPECT_EQ(despues, 7) << mirar;
+    EXPECT_EQ(r.sondeos, 47) << mirar;
+    EXPECT_EQ(r.getch, 1) << mirar;
+    EXPECT_EQ(vistas, mirar ? 47 : 0);
+  }
+}
