@@ -5,6 +5,8 @@
 #   web/pruebas.sh [OPCIONES DE PYTEST...]   (por ejemplo -k ritmo, o -x)
 set -euo pipefail
 web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# A MORVELAFOTO given relative to where we were called from.
+[ -n "${MORVELAFOTO:-}" ] && export MORVELAFOTO="$(realpath -m -- "$MORVELAFOTO")"
 cd "$web"
 # Debian's own Python: it sees python3-pytest and python3-selenium, another python3 on the
 # PATH may not.
