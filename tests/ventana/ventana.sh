@@ -452,7 +452,9 @@ case "$caso" in
     esperar 3 "el doble clic deja la pantalla completa" no_cubre
     doble_clic
     esperar 3 "el doble clic vuelve a la pantalla completa" cubre
-    tarjeta_visible || falla "tras los dos dobles clics la tarjeta no se ve"
+    # Redrawn at the new size as soon as the window manager has done, which under a slow
+    # build may come a little after the geometry.
+    esperar 3 "tras los dos dobles clics la tarjeta se ve" tarjeta_visible
     tecla a
     esperar 5 "la tecla borra la tarjeta" tarjeta_borrada
     vivo || falla "el programa terminó: un doble clic contó como tecla"
