@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -67,10 +68,13 @@ bool alcanzando = false;
 constexpr long TRAMO_ADELANTO = 1L << 20;
 constexpr double RESPIRO_MS = 50;  // the page's turn while catching up
 
-// The page scales the frame to the size it is shown at, as the window does.
+// The page scales the frame to the size it is shown at, as the window does. The memory never
+// grows, so one view of the frame serves every frame.
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
-  if (Module.morvelaPintar)
-    Module.morvelaPintar(new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4));
+  if (!Module.morvelaPintar) return;
+  if (!Module.morvelaCuadro)
+    Module.morvelaCuadro = new Uint8ClampedArray(HEAPU8.buffer, p, 640 * 480 * 4);
+  Module.morvelaPintar(Module.morvelaCuadro);
 });
 
 EM_JS(void, estado_js, (const char* texto, int espera), {
@@ -163,6 +167,27 @@ double estado_ms = 0;        // when the passes were last shown
 
 void mostrar_estado();
 
+// What rgba was made from, so that a frame converts only the pixels that changed since:
+// a walker moves a few thousand of the 307 200 between frames.
+std::uint8_t convertidos[ALTO * ANCHO];
+std::uint32_t lut_convertida[16];
+bool hay_convertidos = false;
+
+void convertir(const std::uint32_t (&lut)[16]) {
+  const bool todo = !hay_convertidos || std::memcmp(lut, lut_convertida, sizeof lut) != 0;
+  constexpr int TROZO = 8;
+  for (int i = 0; i < ALTO * ANCHO; i += TROZO) {
+    std::uint64_t ahora, antes;
+    std::memcpy(&ahora, pixeles + i, TROZO);
+    std::memcpy(&antes, convertidos + i, TROZO);
+    if (ahora == antes && !todo) continue;
+    std::memcpy(convertidos + i, &ahora, TROZO);
+    for (int j = i; j < i + TROZO; ++j) rgba[j] = lut[pixeles[j]];
+  }
+  std::memcpy(lut_convertida, lut, sizeof lut);
+  hay_convertidos = true;
+}
+
 void pintar() {
   const double ahora = emscripten_get_now();
   const Paleta& rgb = parpadeo->mostrar(plataforma::paleta(), ahora);
@@ -171,7 +196,7 @@ void pintar() {
     auto ocho = [](std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); };
     lut[c] = 0xFF000000u | ocho(rgb[c][2]) << 16 | ocho(rgb[c][1]) << 8 | ocho(rgb[c][0]);
   }
-  for (int i = 0; i < ALTO * ANCHO; ++i) rgba[i] = lut[pixeles[i]];
+  convertir(lut);
   pintar_js(rgba);
   ultimo_cuadro = ahora;
   medidor.mirar(ahora, pasos);

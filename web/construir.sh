@@ -76,8 +76,9 @@ done
 
 # -flto lets the optimizer see the kit and the backend together across files, where a native
 # build has them inlined by the compiler anyway: a third more passes a second in the browser.
+# -O2 rather than -O3: morvela5's walk, the slowest, ran some 8 % faster (-msimd128 slower).
 opciones=(
-  -std=c++20 -O3 -flto -Wall -Wextra -Werror=return-type
+  -std=c++20 -O2 -flto -Wall -Wextra -Werror=return-type
   -I"$raiz/comun" -I"$raiz/programs" -DMORVELA_VERSION="\"$version\""
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web

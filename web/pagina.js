@@ -117,15 +117,17 @@
     lienzo.style.height = (reducida ? al / dpr : e.alto) + "px";
   }
 
-  // The last frame, kept to be drawn again at another size.
+  // The last frame, to be drawn again at another size: the program's own buffer, which holds
+  // it until the next frame is drawn, so no frame is copied on the way.
   var cuadroVisto = null;
+  var imagenVista = null;
   var contexto = lienzo.getContext("2d");
 
   function pintar(rgba) {
-    if (!cuadroVisto) cuadroVisto = new Uint8ClampedArray(640 * 480 * 4);
-    if (rgba !== cuadroVisto) cuadroVisto.set(rgba);
+    if (!imagenVista || imagenVista.data !== rgba) imagenVista = new ImageData(rgba, 640, 480);
+    cuadroVisto = rgba;
     if (lienzo.width === 640 && lienzo.height === 480) {
-      contexto.putImageData(new ImageData(cuadroVisto, 640, 480), 0, 0);
+      contexto.putImageData(imagenVista, 0, 0);
       return;
     }
     contexto.putImageData(reducir(cuadroVisto, lienzo.width, lienzo.height), 0, 0);
