@@ -83,4 +83,8 @@ void atender_audio();
 void soltar_audio();  // the end was asked: a program waiting for the device waits no more
 void cerrar_audio();
 
+// The status's letters (á, ó...) as Latin-1, for the X title and the console font; a
+// character outside Latin-1 (a dash) becomes "-".
+std::string latin1(const std::string& t);
+
 }  // namespace mv::ventana

@@ -192,23 +192,6 @@ void Presentador::reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* p
 
 namespace {
 
-// The status's letters as the font's Latin-1 codes; a dash outside Latin-1 becomes "-".
-std::string latin1(const std::string& t) {
-  std::string l;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    if (c < 0x80) {
-      l += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < t.size()) {
-      l += static_cast<char>((c & 3) << 6 | (static_cast<unsigned char>(t[++i]) & 0x3F));
-    } else {
-      l += '-';
-      while (i + 1 < t.size() && (static_cast<unsigned char>(t[i + 1]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  return l;
-}
-
 // The letters' size in screen pixels: the console's own, larger on a large screen.
 int letra(const SDL_Surface* s) {
   return std::max(1, s->h / 1000);

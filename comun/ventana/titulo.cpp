@@ -8,27 +8,6 @@
 
 namespace mv::ventana {
 
-namespace {
-
-// The title's letters (á, ó...) are all in Latin-1; a dash that is not becomes "-".
-std::string latin1(const std::string& t) {
-  std::string l;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    if (c < 0x80) {
-      l += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < t.size()) {
-      l += static_cast<char>((c & 3) << 6 | (static_cast<unsigned char>(t[++i]) & 0x3F));
-    } else {
-      l += '-';
-      while (i + 1 < t.size() && (static_cast<unsigned char>(t[i + 1]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  return l;
-}
-
-}  // namespace
-
 void Titulo::poner() {
   constexpr double CADA_MS = 250;  // the passes, a few times a second
   Estado e;

@@ -3,7 +3,6 @@
 // must never lose what it is swapped with.
 #include "provisional.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,12 +44,9 @@ struct Carpeta {
 
 std::vector<std::string> nombres(const std::string& carpeta) {
   std::vector<std::string> v;
-  if (DIR* d = opendir(carpeta.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        v.push_back(e->d_name);
-    closedir(d);
-  }
+  std::error_code e;
+  for (const auto& d : std::filesystem::directory_iterator(carpeta, e))
+    v.push_back(d.path().filename());
   std::sort(v.begin(), v.end());
   return v;
 }
