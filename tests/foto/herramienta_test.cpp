@@ -324,6 +324,19 @@ std::string una_linea(const Salida& s) {
 const std::vector<std::string> PROGRAMAS = {"morvela0", "morvela1",  "morvela2", "morvela3",
                                             "morvela4", "morvela41", "morvela5"};
 
+// The quicker of two whole runs of args, in seconds: where signals or kills are aimed within a
+// run, so that one slow run does not put them past its end.
+double duracion_de(const std::vector<std::string>& args) {
+  double t = 1e9;
+  for (int k = 0; k < 2; ++k) {
+    Carpeta d;
+    const auto t0 = std::chrono::steady_clock::now();
+    una_linea(ejecutar(d.ruta, args));
+    t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return t;
+}
+
 TEST(Morvelafoto, MismosArgumentosMismosBytes) {
   // morvela41 restarts within these passes; morvela5 changes its palette many times.
   struct Caso {
@@ -910,13 +923,7 @@ TEST(Morvelafoto, InterrumpirNoDejaArchivosAMedias) {
   constexpr int VECES = 9;
   for (const auto& args : casos) {
     // The quicker of two whole runs, so that a slow one does not put the signals past the end.
-    double t = 1e9;
-    for (int k = 0; k < 2; ++k) {
-      Carpeta d;
-      const auto t0 = std::chrono::steady_clock::now();
-      una_linea(ejecutar(d.ruta, args));
-      t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    const double t = duracion_de(args);
     int interrumpidas = 0;
     for (int k = 0; k < VECES; ++k) {
       Carpeta d;
@@ -1044,13 +1051,7 @@ TEST(Morvelafoto, MatarAMitadDeLaCorridaNoDejaNadaDondeHayOTmpfile) {
   const std::vector<std::string> args = {"morvela5", "-r",    "1234",   "-p", "3000000",
                                          "--cada",   "20000", "-e",     "2",  "--gif",
                                          "t.gif",    "-s",    "fin.png"};
-  double t = 1e9;
-  for (int k = 0; k < 2; ++k) {
-    Carpeta d;
-    const auto t0 = std::chrono::steady_clock::now();
-    una_linea(ejecutar(d.ruta, args));
-    t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
+  const double t = duracion_de(args);
   struct Caso {
     prueba::Limite limite;
     int senal;
