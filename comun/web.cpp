@@ -28,8 +28,17 @@ unsigned leidas = 0;
 // the pace there and hands the page a frame once a frame's time has gone by.
 constexpr long SONDEOS_POR_MIRADA = 4096;
 constexpr double PERIODO_MS = 16;
-long hasta_mirar = SONDEOS_POR_MIRADA;
-std::uint64_t pasos = 0;
+// Polls that only count down, as armed: most of a run, so a pass costs kbhit one decrement.
+// Keys reach the program only while it has handed the page its turn, which is never between
+// two of them; whatever the page does then (a key, Pause, a new pace) arms a single poll.
+long libres = 0;
+long tramo = 0;           // libres as armed
+std::uint64_t pasos = 0;  // polls that found no key, up to the last arming
+
+// The passes so far, at any moment.
+std::uint64_t hechos() {
+  return pasos + static_cast<std::uint64_t>(tramo - libres);
+}
 double ultimo_cuadro = 0;
 long ritmo_actual = RITMO_1999;
 Compas compas;
@@ -199,7 +208,7 @@ void pintar() {
   convertir(lut);
   pintar_js(rgba);
   ultimo_cuadro = ahora;
-  medidor.mirar(ahora, pasos);
+  medidor.mirar(ahora, hechos());
   if (ahora - estado_ms >= 250) mostrar_estado();  // the passes, a few times a second
 }
 
@@ -220,7 +229,7 @@ void mostrar_estado() {
   e.espera = espera_actual;
   e.espera_ms = espera_ms;
   e.reloj = reloj_visto;
-  e.pasos = pasos;
+  e.pasos = hechos();
   e.exactos = espera_actual != SIMULA;
   estado_ms = emscripten_get_now();
   const std::string t =
@@ -242,6 +251,13 @@ bool hay_tecla() {
   return leidas != escritas;
 }
 
+// The clock is looked at again at the nth poll from here, or at the next when a key or the
+// page's leaving already waits for it.
+void armar(long n) {
+  pasos = hechos();
+  libres = tramo = hay_tecla() || abandonada ? 0 : n - 1;
+}
+
 // Holds the program where it stands until the key that ends the pause; returns how long, so
 // a wait it interrupted keeps the time it had left. Nothing is painted meanwhile: the picture
 // and the shown palette stay as they were.
@@ -253,7 +269,8 @@ double retener() {
   return emscripten_get_now() - desde;
 }
 
-// The picture, the palette in force (6-bit levels to 8 bits as in the PNG files) and the recipe.
+// The picture, the palette in force (6-bit levels to 8 bits as in the PNG files) and the
+// recipe.
 void entregar_foto() {
   foto_pedida = false;
   std::uint8_t dac[16][3];
@@ -263,7 +280,7 @@ void entregar_foto() {
     const std::uint8_t v = dac[i / 3][i % 3];
     rgb[i] = static_cast<std::uint8_t>(v << 2 | v >> 4);
   }
-  foto_js(nombre_programa, MORVELA_VERSION, pixeles, rgb, semilla, static_cast<double>(pasos));
+  foto_js(nombre_programa, MORVELA_VERSION, pixeles, rgb, semilla, static_cast<double>(hechos()));
 }
 
 EM_JS(void, cortar_js, (), {
@@ -287,7 +304,7 @@ void esperar_hasta(double fin_ms, bool despertable) {
 
 // The program is waiting no more: the pace counts from here, so the wait keeps its length.
 void tras_esperar() {
-  compas.empezar(emscripten_get_now(), pasos);
+  compas.empezar(emscripten_get_now(), hechos());
   estado(SIMULA);
 }
 
@@ -298,7 +315,7 @@ void en_el_sondeo();
 // program has done all it does after its Nth poll.
 void adelantar() {
   if (pasos < adelanto) {
-    hasta_mirar = static_cast<long>(std::min<std::uint64_t>(adelanto - pasos, TRAMO_ADELANTO));
+    armar(static_cast<long>(std::min<std::uint64_t>(adelanto - pasos, TRAMO_ADELANTO)));
     if (emscripten_get_now() - ultimo_cuadro >= RESPIRO_MS) {
       ceder_js();
       ultimo_cuadro = emscripten_get_now();
@@ -307,7 +324,7 @@ void adelantar() {
   }
   alcanzando = false;
   pintar();
-  hasta_mirar = 1;
+  armar(1);
   tras_esperar();
   alcanzado_js();
 }
@@ -327,7 +344,7 @@ void en_el_sondeo() {
     retener();
     compas.empezar(emscripten_get_now(), pasos);
   }
-  hasta_mirar = std::min(Compas::tramo(ritmo_actual), SONDEOS_POR_MIRADA);
+  armar(std::min(Compas::tramo(ritmo_actual), SONDEOS_POR_MIRADA));
   const double ahora = emscripten_get_now();
   const double falta = compas.espera(ritmo_actual, ahora, pasos);
   // A frame's worth ahead of the pace: show it and sleep, which is also the browser's turn.
@@ -342,15 +359,25 @@ void en_el_sondeo() {
   ceder_js();
 }
 
-}  // namespace
-
-int kbhit() {
+// The armed poll: the countdown went one past, so this poll is none of the ones it counted.
+[[gnu::noinline]] int sondeo_armado() {
+  libres = 0;
+  pasos += static_cast<std::uint64_t>(tramo);
+  tramo = 0;
   if (hay_tecla() || abandonada) return 1;
   // The clock is looked at before this poll counts, so that a picture taken there has the
   // passes of its recipe.
-  if (--hasta_mirar == 0) mirar_reloj();
+  mirar_reloj();
   ++pasos;
   return 0;
+}
+
+}  // namespace
+
+int kbhit() {
+  if (--libres >= 0) [[likely]]
+    return 0;
+  return sondeo_armado();
 }
 
 int getch() {
@@ -393,7 +420,6 @@ long time(long* t) {
 }
 
 namespace plataforma {
-
 void entrar() {}
 
 void salir() {
@@ -408,7 +434,6 @@ void texto_escrito(const char*, std::size_t) {}
 }  // namespace plataforma
 
 namespace web {
-
 int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   if (en_marcha) return -1;
   en_marcha = true;
@@ -419,11 +444,11 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   leidas = escritas = 0;  // nothing typed before the start counts
   abandonada = false;
   pasos = 0;
+  libres = tramo = 0;
   sembrado = pausa_pedida = foto_pedida = false;
   alcanzando = adelanto > 0;
-  hasta_mirar = alcanzando
-                    ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))
-                    : SONDEOS_POR_MIRADA;
+  armar(alcanzando ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))
+                   : SONDEOS_POR_MIRADA);
   ultimo_cuadro = emscripten_get_now();
   compas = Compas();
   medidor = Medidor();
@@ -448,17 +473,19 @@ void tecla(int codigo) {
   }
   if (!en_marcha || escritas - leidas >= CAPACIDAD) return;
   cola[escritas++ % CAPACIDAD] = codigo;
+  armar(1);
 }
 
 void abandonar() {
   if (!en_marcha) return;
   abandonada = true;
+  armar(1);
   cortar_js();
 }
 
 void fijar_ritmo(long r) {
   ritmo_actual = r;
-  hasta_mirar = 1;  // the next pass looks at it
+  armar(1);  // the next pass looks at it
   if (en_marcha) mostrar_estado();
 }
 
@@ -471,14 +498,14 @@ long ritmo() {
 }
 
 std::uint64_t sondeos() {
-  return pasos;
+  return hechos();
 }
 
 void pausa() {
   if (!en_marcha) return;
   // A second Pause ends the pause, as any other key would.
   pausa_pedida = !pausa_pedida;
-  hasta_mirar = 1;
+  armar(1);
 }
 
 bool pedir_foto() {
@@ -488,7 +515,7 @@ bool pedir_foto() {
     return true;
   }
   foto_pedida = true;
-  hasta_mirar = 1;
+  armar(1);
   return false;
 }
 

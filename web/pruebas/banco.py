@@ -46,7 +46,7 @@ def medir(pagina, nativo, programa, reloj, segundos):
 
 def principal(nativo, segundos):
     print(f"banco web: Chromium sin pantalla (WebAssembly) a toda velocidad, {segundos:g} s por "
-          "programa, frente al nativo sin pantalla en los mismos pasos (objetivo: al menos 0,60)")
+          "programa, frente al nativo sin pantalla en los mismos pasos (objetivo: al menos 0,70)")
     print("programa    reloj   millones de pasos   navegador M/s   nativo M/s   razón   cuadros/s")
     with navegador.servir() as servidor, navegador.abrir_chromium() as driver:
         driver.set_script_timeout(segundos + 60)
