@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Banco de la edición web: pasos por segundo de morvela1, morvela3 y morvela5 en Chromium sin
 # pantalla, junto a la cifra nativa sin pantalla para los mismos pasos.
-#   web/banco.sh [SEGUNDOS]   (por programa; 5 si no se indica)
+#   web/banco.sh [SEGUNDOS]   (por programa en cada navegador; 5 si no se indica)
 set -euo pipefail
 web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 raiz="$(dirname "$web")"

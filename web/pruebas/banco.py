@@ -1,6 +1,12 @@
 """Passes per second of a few programs in headless Chromium, flat out, beside the native
 headless figure for the same passes from the same clock. Prints figures; it judges nothing.
-web/banco.sh builds both and runs it."""
+web/banco.sh builds both and runs it.
+
+The browser's speed depends on where its compiler lays the walk's code out, which changes
+from one browser to the next (and stays within one, which keeps what it compiled): the same
+build runs at anything from 0.4 to 0.7 of native. So each program is measured in a few fresh
+browsers, the native figure after each, and the line gives the quickest of each side and the
+range of the ratios."""
 
 import subprocess
 import sys
@@ -9,7 +15,8 @@ import navegador
 
 # Clocks whose runs have no restart or pause (which would wait) in the passes measured.
 CASOS = [("morvela1", 2001), ("morvela3", 2001), ("morvela5", 90)]
-USO = "uso: banco.py NATIVO [SEGUNDOS]   (segundos por programa; 5 si no se indican)"
+VECES = 3
+USO = "uso: banco.py NATIVO [SEGUNDOS]   (segundos por medida; 5 si no se indican)"
 
 
 def millones(v):
@@ -46,16 +53,27 @@ def medir(pagina, nativo, programa, reloj, segundos):
 
 def principal(nativo, segundos):
     print(f"banco web: Chromium sin pantalla (WebAssembly) a toda velocidad, {segundos:g} s por "
-          "programa, frente al nativo sin pantalla en los mismos pasos (objetivo: al menos 0,70)")
+          f"programa en {VECES} navegadores nuevos, frente al nativo sin pantalla en los mismos "
+          "pasos: la medida más rápida de cada lado, y entre paréntesis las razones de cada "
+          "navegador (objetivo: al menos 0,70)")
+    medidas = {caso: [] for caso in CASOS}
+    with navegador.servir() as servidor:
+        for _ in range(VECES):
+            with navegador.abrir_chromium() as driver:
+                driver.set_script_timeout(segundos + 60)
+                pagina = navegador.Pagina(driver, servidor, sondas=False)
+                for programa, reloj in CASOS:
+                    medidas[(programa, reloj)].append(
+                        medir(pagina, nativo, programa, reloj, segundos))
     print("programa    reloj   millones de pasos   navegador M/s   nativo M/s   razón   cuadros/s")
-    with navegador.servir() as servidor, navegador.abrir_chromium() as driver:
-        driver.set_script_timeout(segundos + 60)
-        pagina = navegador.Pagina(driver, servidor, sondas=False)
-        for programa, reloj in CASOS:
-            pasos, web, nat, cuadros = medir(pagina, nativo, programa, reloj, segundos)
-            razon = f"{web / nat:.2f}".replace(".", ",")
-            print(f"{programa:<10} {reloj:>6} {millones(pasos):>19} {millones(web):>15} "
-                  f"{millones(nat):>12} {razon:>7} {cuadros:>11}", flush=True)
+    for (programa, reloj), lista in medidas.items():
+        pasos, web, _, cuadros = max(lista, key=lambda m: m[1])
+        nat = max(m[2] for m in lista)
+        razones = sorted(m[1] / m[2] for m in lista)
+        coma = lambda v: f"{v:.2f}".replace(".", ",")
+        print(f"{programa:<10} {reloj:>6} {millones(pasos):>19} {millones(web):>15} "
+              f"{millones(nat):>12} {coma(web / nat):>7} {cuadros:>11}   "
+              f"({' '.join(coma(r) for r in razones)})", flush=True)
 
 
 if __name__ == "__main__":
