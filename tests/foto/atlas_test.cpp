@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "leer_png.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,33 +136,19 @@ struct Rgb {
   }
 };
 
-bool leer_rgb(std::FILE* f, Rgb& im) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  png_set_palette_to_rgb(png);
-  png_set_strip_alpha(png);
-  png_read_update_info(png, info);
-  im.ancho = static_cast<int>(png_get_image_width(png, info));
-  im.alto = static_cast<int>(png_get_image_height(png, info));
-  im.px.resize(static_cast<std::size_t>(im.ancho) * im.alto * 3);
-  for (int y = 0; y < im.alto; ++y) png_read_row(png, &im.px[im.en(0, y) - im.px.data()], nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
 Rgb leer_rgb(const std::string& ruta) {
   Rgb im;
-  std::FILE* f = std::fopen(ruta.c_str(), "rb");
-  if (!f) return im;
-  if (!leer_rgb(f, im)) im = Rgb{};
-  std::fclose(f);
-  return im;
+  const bool ok = prueba::leer_png_con(ruta, [&im](png_structp png, png_infop info) {
+    png_set_palette_to_rgb(png);
+    png_set_strip_alpha(png);
+    png_read_update_info(png, info);
+    im.ancho = static_cast<int>(png_get_image_width(png, info));
+    im.alto = static_cast<int>(png_get_image_height(png, info));
+    im.px.resize(static_cast<std::size_t>(im.ancho) * im.alto * 3);
+    for (int y = 0; y < im.alto; ++y)
+      png_read_row(png, &im.px[im.en(0, y) - im.px.data()], nullptr);
+  });
+  return ok ? im : Rgb{};
 }
 
 const std::string CAMPOS_CSV =

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "../sistema_limitado.h"
+#include "leer_png.h"
 
 namespace {
 
@@ -217,40 +218,26 @@ struct Imagen {
   }
 };
 
-bool leer_png(std::FILE* f, Imagen& im) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8)
-    png_error(png, "no es una imagen indexada de 8 bits");
-  png_textp texto = nullptr;
-  const int nt = png_get_text(png, info, &texto, nullptr);
-  for (int i = 0; i < nt; ++i) im.textos[texto[i].key] = texto[i].text;
-  im.ancho = static_cast<int>(png_get_image_width(png, info));
-  im.alto = static_cast<int>(png_get_image_height(png, info));
-  png_colorp pal = nullptr;
-  int n = 0;
-  png_get_PLTE(png, info, &pal, &n);
-  for (int i = 0; i < n; ++i) im.paleta.push_back({pal[i].red, pal[i].green, pal[i].blue});
-  im.indices.resize(static_cast<std::size_t>(im.ancho) * im.alto);
-  for (int y = 0; y < im.alto; ++y)
-    png_read_row(png, &im.indices[static_cast<std::size_t>(y) * im.ancho], nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
 Imagen leer_png(const std::string& ruta) {
   Imagen im;
-  std::FILE* f = std::fopen(ruta.c_str(), "rb");
-  if (!f) return im;
-  if (!leer_png(f, im)) im = Imagen{};
-  std::fclose(f);
-  return im;
+  const bool ok = prueba::leer_png_con(ruta, [&im](png_structp png, png_infop info) {
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_bit_depth(png, info) != 8)
+      png_error(png, "no es una imagen indexada de 8 bits");
+    png_textp texto = nullptr;
+    const int nt = png_get_text(png, info, &texto, nullptr);
+    for (int i = 0; i < nt; ++i) im.textos[texto[i].key] = texto[i].text;
+    im.ancho = static_cast<int>(png_get_image_width(png, info));
+    im.alto = static_cast<int>(png_get_image_height(png, info));
+    png_colorp pal = nullptr;
+    int n = 0;
+    png_get_PLTE(png, info, &pal, &n);
+    for (int i = 0; i < n; ++i) im.paleta.push_back({pal[i].red, pal[i].green, pal[i].blue});
+    im.indices.resize(static_cast<std::size_t>(im.ancho) * im.alto);
+    for (int y = 0; y < im.alto; ++y)
+      png_read_row(png, &im.indices[static_cast<std::size_t>(y) * im.ancho], nullptr);
+  });
+  return ok ? im : Imagen{};
 }
 
 #ifdef FOTO_GIF
