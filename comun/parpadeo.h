@@ -5,6 +5,8 @@
 // in force. Pixels are shown as often as ever; the DAC and the program are untouched.
 #pragma once
 
+#include <algorithm>
+
 #include "plataforma.h"
 
 namespace mv {
@@ -26,8 +28,17 @@ class Parpadeo {
       ultimo_ms_ = ahora_ms;
       cambiada_ = true;
       pendiente_ = false;
+      en_camino_ = true;
     }
     return mostrada_;
+  }
+
+  // The change mostrar just let through reached the screen at ahora_ms. The interval counts
+  // from there: drawing a whole window can take a while on a busy machine, and a change slow
+  // to arrive must not bring the next one closer to it.
+  void llegada(double ahora_ms) {
+    if (en_camino_) ultimo_ms_ = std::max(ultimo_ms_, ahora_ms);
+    en_camino_ = false;
   }
 
   // Whether a newer palette is being held back, and from when it may be shown.
@@ -39,6 +50,7 @@ class Parpadeo {
   Paleta mostrada_;
   bool cambiada_ = false;
   bool pendiente_ = false;
+  bool en_camino_ = false;
   double ultimo_ms_ = 0;
 };
 

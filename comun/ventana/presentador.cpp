@@ -119,6 +119,7 @@ void Presentador::presentar(const Cuadro& c, bool forzar, const std::string& avi
   if (d != s) SDL_BlitSurface(d, nullptr, s, nullptr);
   if (todo) {
     SDL_UpdateWindowSurface(ventana_);
+    parpadeo_.llegada(ms_desde_arranque());
     return;
   }
   rects_.clear();

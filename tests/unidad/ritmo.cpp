@@ -186,6 +186,21 @@ TEST(Parpadeo, UnCambioSueltoSeVeEnSeguida) {
   EXPECT_EQ(p.mostrar(una_paleta(2), 10 + mv::Parpadeo::INTERVALO_MS), una_paleta(2));
 }
 
+TEST(Parpadeo, ElIntervaloCuentaDesdeQueElCambioLlegaALaPantalla) {
+  constexpr double I = mv::Parpadeo::INTERVALO_MS;
+  mv::Parpadeo p(una_paleta(0));
+  EXPECT_EQ(p.mostrar(una_paleta(1), 0), una_paleta(1));
+  p.llegada(120);  // a slow frame: on the screen 120 ms after it was let through
+  EXPECT_EQ(p.mostrar(una_paleta(2), I), una_paleta(1));
+  EXPECT_EQ(p.libre_desde_ms(), 120 + I);
+  EXPECT_EQ(p.mostrar(una_paleta(2), 120 + I), una_paleta(2));
+  p.llegada(120 + I);
+  // Frames that bring no new palette move nothing, however late they arrive.
+  EXPECT_EQ(p.mostrar(una_paleta(2), 130 + I), una_paleta(2));
+  p.llegada(5000);
+  EXPECT_EQ(p.libre_desde_ms(), 120 + 2 * I);
+}
+
 TEST(Aviso, SeVeTrasUnCambioYMientrasEsperaYSoloSeDesvanece) {
   // The status over time, looked at each frame: (from ms, text, waiting, full screen).
   struct Tramo {
