@@ -63,6 +63,7 @@ bool pausa_pedida = false;
 // Set when the page leaves the run: every poll then finds a key and no wait waits, so any
 // program, even in a pause that would take a key for itself, runs to its end at once.
 bool abandonada = false;
+bool dejada = false;  // by the page, which abandonada alone does not tell while warming up
 
 // While the program stands at a poll (between passes) its picture is the one morvelafoto
 // makes for the passes so far; a picture asked for at another moment waits for the next poll.
@@ -77,6 +78,21 @@ bool alcanzando = false;
 constexpr long TRAMO_ADELANTO = 1L << 20;
 constexpr double RESPIRO_MS = 50;  // the page's turn while catching up
 
+// The browser compiles a function anew, optimized, only once it has run a while, and the new
+// code serves its later calls alone: a run, which never calls its program again, would walk
+// on the first, plain code to its end. Where the waits suspend the program rather than unwind
+// it (and so call it again), each program's first run is preceded by rounds of it unseen.
+// Keys, Pause, a picture or a pace asked for meanwhile wait for the run itself.
+#ifdef MORVELA_SUSPENDER
+constexpr bool CALENTAR = true;
+#else
+constexpr bool CALENTAR = false;
+#endif
+constexpr double RONDA_MS = 25;
+constexpr double TOPE_MS = 1000;
+bool calentando = false;
+double fin_calentar = 0;
+
 // The page scales the frame to the size it is shown at, as the window does. The memory never
 // grows, so one view of the frame serves every frame.
 EM_JS(void, pintar_js, (const std::uint32_t* p), {
@@ -90,37 +106,45 @@ EM_JS(void, estado_js, (const char* texto, int espera), {
   if (Module.morvelaEstado) Module.morvelaEstado(UTF8ToString(texto), espera);
 });
 
+// The program's two waits. Where the page imports them as suspending functions (JSPI) they
+// only hand back the promise; under ASYNCIFY they await it.
+#ifdef MORVELA_SUSPENDER
+#define MV_ESPERA_JS(nombre, parametros, ...) \
+  EM_JS(void, nombre, parametros, { return new Promise(__VA_ARGS__); })
+#else
+#define MV_ESPERA_JS(nombre, parametros, ...) \
+  EM_ASYNC_JS(void, nombre, parametros, { await new Promise(__VA_ARGS__); })
+#endif
+
 // A zero-delay turn of the event loop: a message, unlike setTimeout(0), is not held back
 // to 4 ms when the page yields over and over. A hidden page waits on a timer instead, which
 // the browser slows down, so a run in a background tab all but rests.
-EM_ASYNC_JS(void, ceder_js, (), {
-  await new Promise(function(listo) {
-    if (document.hidden) {
-      setTimeout(listo, 100);
-      return;
-    }
-    var canal = new MessageChannel();
-    canal.port1.onmessage = function() {
-      listo();
-    };
-    canal.port2.postMessage(0);
-  });
-});
+MV_ESPERA_JS(
+    ceder_js, (), function(listo) {
+      if (document.hidden) {
+        setTimeout(listo, 100);
+        return;
+      }
+      var canal = new MessageChannel();
+      canal.port1.onmessage = function() {
+        listo();
+      };
+      canal.port2.postMessage(0);
+    });
 
 // Sleeps up to ms; a keystroke wakes it early when despertable.
-EM_ASYNC_JS(void, dormir_js, (double ms, int despertable), {
-  await new Promise(function(listo) {
-    var fin = function() {
-      clearTimeout(t);
-      if (Module.morvelaDespertar == fin) Module.morvelaDespertar = null;
-      if (Module.morvelaCortar == fin) Module.morvelaCortar = null;
-      listo();
-    };
-    var t = setTimeout(fin, ms);
-    if (despertable) Module.morvelaDespertar = fin;
-    Module.morvelaCortar = fin;  // leaving the run cuts any sleep short
-  });
-});
+MV_ESPERA_JS(
+    dormir_js, (double ms, int despertable), function(listo) {
+      var fin = function() {
+        clearTimeout(t);
+        if (Module.morvelaDespertar == fin) Module.morvelaDespertar = null;
+        if (Module.morvelaCortar == fin) Module.morvelaCortar = null;
+        listo();
+      };
+      var t = setTimeout(fin, ms);
+      if (despertable) Module.morvelaDespertar = fin;
+      Module.morvelaCortar = fin;  // leaving the run cuts any sleep short
+    });
 
 EM_JS(void, pausa_js, (int retenido), {
   if (Module.morvelaPausa) Module.morvelaPausa(retenido != 0);
@@ -198,6 +222,7 @@ void convertir(const std::uint32_t (&lut)[16]) {
 }
 
 void pintar() {
+  if (calentando) return;
   const double ahora = emscripten_get_now();
   const Paleta& rgb = parpadeo->mostrar(plataforma::paleta(), ahora);
   std::uint32_t lut[16];
@@ -224,6 +249,7 @@ std::string texto_pasadas(std::uint64_t n) {
 EM_JS(void, alcanzado_js, (), { dispatchEvent(new Event("morvela-alcanzado")); });
 
 void mostrar_estado() {
+  if (calentando) return;
   Estado e;
   e.ritmo = ritmo_actual;
   e.espera = espera_actual;
@@ -248,7 +274,7 @@ void estado(Espera e, int ms = 0) {
 }
 
 bool hay_tecla() {
-  return leidas != escritas;
+  return !calentando && leidas != escritas;
 }
 
 // The clock is looked at again at the nth poll from here, or at the next when a key or the
@@ -314,6 +340,12 @@ void en_el_sondeo();
 // at the poll after the Nth (`pasos` is N there), which is where morvelafoto takes it: the
 // program has done all it does after its Nth poll.
 void adelantar() {
+  if (calentando && emscripten_get_now() >= fin_calentar) {
+    // Every poll finds a key from here, so the program ends at once.
+    abandonada = true;
+    armar(0);
+    return;
+  }
   if (pasos < adelanto) {
     armar(static_cast<long>(std::min<std::uint64_t>(adelanto - pasos, TRAMO_ADELANTO)));
     if (emscripten_get_now() - ultimo_cuadro >= RESPIRO_MS) {
@@ -433,6 +465,67 @@ void texto_escrito(const char*, std::size_t) {}
 
 }  // namespace plataforma
 
+namespace {
+
+// A run's own counts, clock and pace, as at its start.
+void preparar(bool adelantando) {
+  reloj_visto = ajustes.reloj_fijo ? static_cast<long long>(ajustes.reloj) : -1;
+  pasos = 0;
+  libres = tramo = 0;
+  sembrado = false;
+  alcanzando = adelantando;
+  armar(alcanzando ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))
+                   : SONDEOS_POR_MIRADA);
+  ultimo_cuadro = emscripten_get_now();
+  compas = Compas();
+  medidor = Medidor();
+}
+
+// The programs already run unseen on this page.
+int (*calentados[16])();
+int n_calentados = 0;
+
+bool calentado(int (*programa)()) {
+  return std::find(calentados, calentados + n_calentados, programa) != calentados + n_calentados;
+}
+
+// The program unseen, flat out, in short rounds from its start until a round runs clearly
+// faster than the first, its optimized code then in place, or for a second at most, as
+// a browser may have optimized it from the start. The run itself starts from the standard
+// palette.
+void calentar(int (*programa)()) {
+  Parpadeo p(plataforma::paleta());
+  parpadeo = &p;
+  const std::uint64_t pedido = adelanto;
+  adelanto = std::uint64_t{1} << 62;  // never reached: the clock ends each round
+  const double desde = emscripten_get_now();
+  double primera = 0;  // passes a millisecond in the first round
+  for (;;) {
+    calentando = true;
+    preparar(true);
+    const double t0 = emscripten_get_now();
+    fin_calentar = t0 + RONDA_MS;
+    programa();
+    calentando = false;
+    const double ahora = emscripten_get_now();
+    const double ritmo = static_cast<double>(hechos()) / std::max(ahora - t0, 1.0);
+    abandonada = dejada;  // the page's leaving, if it left meanwhile
+    if (abandonada) break;
+    if (primera == 0) {
+      primera = ritmo;
+    } else if (ritmo >= 1.5 * primera || ahora - desde >= TOPE_MS) {
+      if (n_calentados < 16) calentados[n_calentados++] = programa;
+      break;
+    }
+    ceder_js();
+  }
+  adelanto = pedido;
+  plataforma::reiniciar_dac();
+  parpadeo = nullptr;
+}
+
+}  // namespace
+
 namespace web {
 int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   if (en_marcha) return -1;
@@ -440,23 +533,19 @@ int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   nombre_programa = nombre;
   ajustes = a;
   ritmo_actual = a.ritmo;
-  reloj_visto = a.reloj_fijo ? static_cast<long long>(a.reloj) : -1;
   leidas = escritas = 0;  // nothing typed before the start counts
-  abandonada = false;
-  pasos = 0;
-  libres = tramo = 0;
-  sembrado = pausa_pedida = foto_pedida = false;
-  alcanzando = adelanto > 0;
-  armar(alcanzando ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))
-                   : SONDEOS_POR_MIRADA);
-  ultimo_cuadro = emscripten_get_now();
-  compas = Compas();
-  medidor = Medidor();
-  Parpadeo p(plataforma::paleta());
-  parpadeo = &p;
-  estado(SIMULA);
-  const int r = programa();
-  parpadeo = nullptr;
+  abandonada = dejada = false;
+  pausa_pedida = foto_pedida = false;
+  if (CALENTAR && !calentado(programa)) calentar(programa);
+  int r = 0;
+  if (!abandonada) {
+    preparar(adelanto > 0);
+    Parpadeo p(plataforma::paleta());
+    parpadeo = &p;
+    estado(SIMULA);
+    r = programa();
+    parpadeo = nullptr;
+  }
   en_marcha = false;
   pausa_pedida = foto_pedida = false;
   return r;
@@ -478,7 +567,7 @@ void tecla(int codigo) {
 
 void abandonar() {
   if (!en_marcha) return;
-  abandonada = true;
+  abandonada = dejada = true;
   armar(1);
   cortar_js();
 }
@@ -498,7 +587,7 @@ long ritmo() {
 }
 
 std::uint64_t sondeos() {
-  return hechos();
+  return calentando ? 0 : hechos();
 }
 
 void pausa() {
@@ -520,7 +609,7 @@ bool pedir_foto() {
 }
 
 std::int64_t reloj() {
-  return sembrado ? static_cast<std::int64_t>(semilla) : -1;
+  return sembrado && !calentando ? static_cast<std::int64_t>(semilla) : -1;
 }
 
 }  // namespace web

@@ -80,16 +80,24 @@ done
 opciones=(
   -std=c++20 -O2 -flto -Wall -Wextra -Werror=return-type
   -I"$raiz/comun" -I"$raiz/programs" -DMORVELA_VERSION="\"$version\""
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8
   -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0
 )
-echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++" >&2
+# Two modules from the same sources: one whose waits the browser suspends (JSPI), and one that
+# unwinds its own stack with ASYNCIFY for browsers that cannot. The page loads the first it can.
+echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++, dos veces" >&2
 # Built beside the sources first, so a failed build leaves the last good edition in place.
-em++ "${opciones[@]}" "${fuentes[@]}" -o "$obra/morvela.js"
-cp "$obra/morvela.js" "$obra/morvela.wasm" "$web/index.html" "$web/pagina.js" "$web/estilo.css" \
-  "$dist/"
+em++ "${opciones[@]}" -DMORVELA_SUSPENDER --pre-js "$web/suspender.js" "${fuentes[@]}" \
+  -o "$obra/morvela-suspendible.js" &
+suspendible=$!
+asyncify=0
+em++ "${opciones[@]}" -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "${fuentes[@]}" \
+  -o "$obra/morvela.js" || asyncify=$?
+wait "$suspendible" || falta "em++ no pudo construir morvela-suspendible.js"
+[ "$asyncify" = 0 ] || falta "em++ no pudo construir morvela.js"
+cp "$obra/morvela.js" "$obra/morvela.wasm" "$obra/morvela-suspendible.js" \
+  "$obra/morvela-suspendible.wasm" "$web/index.html" "$web/pagina.js" "$web/estilo.css" "$dist/"
 cp "$web/png.js" "$dist/"
 # The list shows what each program draws: the README's own pictures.
 mkdir -p "$dist/imagenes"

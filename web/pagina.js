@@ -296,8 +296,14 @@
     estado("ejecutando", programa);
     ajustar();  // once the page's header has gone
     estadoPrograma.textContent = "";
-    modulo.ccall("morvela_ejecutar", "number", ["string", "number", "number"],
-      [programa, reloj, ritmo], { async: true }).then(terminado, function (err) {
+    // Black until the run's first frame, not the last run's picture.
+    contexto.clearRect(0, 0, lienzo.width, lienzo.height);
+    cuadroVisto = null;
+    var corrida = modulo.morvelaEjecutar
+      ? modulo.morvelaEjecutar(programa, reloj, ritmo)
+      : modulo.ccall("morvela_ejecutar", "number", ["string", "number", "number"],
+        [programa, reloj, ritmo], { async: true });
+    corrida.then(terminado, function (err) {
         estado("error", programa);
         advertir("El programa se detuvo por un error: " + err);
       });
@@ -429,29 +435,43 @@
   });
   window.addEventListener("resize", ajustar);
 
-  if (typeof crearMorvela !== "function") {
+  // The module for browsers that suspend WebAssembly runs the walk faster; any other takes
+  // the one that unwinds its own stack.
+  var suspende = typeof WebAssembly === "object" && typeof WebAssembly.Suspending === "function" &&
+    typeof WebAssembly.promising === "function";
+  var archivo = suspende ? "morvela-suspendible.js" : "morvela.js";
+  var guion = document.createElement("script");
+  guion.src = archivo;
+  guion.onerror = function () {
     estado("error");
-    advertir("No se pudo cargar morvela.js.");
-    return;
+    advertir("No se pudo cargar " + archivo + ".");
+  };
+  guion.onload = function () {
+    if (typeof crearMorvela !== "function") guion.onerror();
+    else arrancar();
+  };
+  document.body.appendChild(guion);
+
+  function arrancar() {
+    crearMorvela({ canvas: lienzo }).then(function (m) {
+      modulo = m;
+      window.morvelaModulo = m;  // for the browser tests and benchmarks
+      m.morvelaEstado = cambioDeEstado;
+      m.morvelaPintar = pintar;
+      m.morvelaPausa = function (retenido) {
+        enPausa = retenido;
+        pintarEstado();
+        if (enPausa) mostrarRotulo(true);
+        else if (!esperando) mostrarRotulo(false);
+      };
+      m.morvelaFoto = guardarFoto;
+      advertir(leerParametros());
+      marcarRitmo();
+      estado("lista");
+      abrirDeLaDireccion();
+    }, function (err) {
+      estado("error");
+      advertir("No se pudo cargar el módulo WebAssembly: " + err);
+    });
   }
-  crearMorvela({ canvas: lienzo }).then(function (m) {
-    modulo = m;
-    window.morvelaModulo = m;  // for the browser tests and benchmarks
-    m.morvelaEstado = cambioDeEstado;
-    m.morvelaPintar = pintar;
-    m.morvelaPausa = function (retenido) {
-      enPausa = retenido;
-      pintarEstado();
-      if (enPausa) mostrarRotulo(true);
-      else if (!esperando) mostrarRotulo(false);
-    };
-    m.morvelaFoto = guardarFoto;
-    advertir(leerParametros());
-    marcarRitmo();
-    estado("lista");
-    abrirDeLaDireccion();
-  }, function (err) {
-    estado("error");
-    advertir("No se pudo cargar el módulo WebAssembly: " + err);
-  });
 })();

@@ -2,11 +2,10 @@
 headless figure for the same passes from the same clock. Prints figures; it judges nothing.
 web/banco.sh builds both and runs it.
 
-The browser's speed depends on where its compiler lays the walk's code out, which changes
-from one browser to the next (and stays within one, which keeps what it compiled): the same
-build runs at anything from 0.4 to 0.7 of native. So each program is measured in a few fresh
-browsers, the native figure after each, and the line gives the quickest of each side and the
-range of the ratios."""
+The browser's speed changes from one browser to the next (and stays within one, which keeps
+the code it compiled), and a shared machine's from one measure to the next, on both sides. So
+each program is measured in a few fresh browsers, the native figure after each, and the line
+gives the quickest of each side and the range of the ratios."""
 
 import subprocess
 import sys
