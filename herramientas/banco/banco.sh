@@ -52,10 +52,12 @@ fi
 # (morvela4's restart, morvela41's pause, morvela5's restart) stay out of the window run.
 # morvela4 restarts so often (every 4 million passes or so, each time waiting five seconds)
 # that its window run is kept short: this clock's first restart comes after 20 million.
+# morvela41 pauses every 50 million or so; this clock's first pause comes after 250 million,
+# which its shorter run stays below up to some 200 million passes a second.
 reloj() {
   case "$1" in
     morvela4) echo 8003 ;;
-    morvela41) echo 801 ;;
+    morvela41) echo 174 ;;
     morvela5) echo 90 ;;
     *) echo 1999 ;;
   esac
@@ -63,6 +65,7 @@ reloj() {
 fin_ms() {
   case "$1" in
     morvela4) echo "${BANCO_FIN_MORVELA4:-550}" ;;
+    morvela41) echo 1500 ;;
     *) echo 2300 ;;
   esac
 }
