@@ -1,5 +1,6 @@
-// The browser backend. The page has one thread, so the program runs on it; ASYNCIFY lets its
-// blocking loops hand control back to the browser and later resume where they stood.
+// The browser backend. The page has one thread, so the program runs on it; its blocking loops
+// hand control back to the browser and later resume where they stood, suspended by the browser
+// itself (JSPI) where it can, or unwinding and rewinding their own stack (ASYNCIFY).
 #include "web.h"
 
 #include <emscripten.h>
@@ -63,7 +64,8 @@ bool pausa_pedida = false;
 // Set when the page leaves the run: every poll then finds a key and no wait waits, so any
 // program, even in a pause that would take a key for itself, runs to its end at once.
 bool abandonada = false;
-bool dejada = false;  // by the page, which abandonada alone does not tell while warming up
+// The page's leaving alone: the end of each unseen round (below) sets abandonada as well.
+bool dejada = false;
 
 // While the program stands at a poll (between passes) its picture is the one morvelafoto
 // makes for the passes so far; a picture asked for at another moment waits for the next poll.
