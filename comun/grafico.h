@@ -61,10 +61,24 @@ inline int getpixel(int x, int y) {
 // VGA DAC ports; writes to any other port are ignored.
 void outportb(int puerto, int valor);
 
-// Console, keyboard, speaker and clock. Each backend supplies kbhit, getch, sound, nosound,
-// delay and time; printf is shared and draws on the screen.
+namespace plataforma {
+// Polls the backend has let go by unasked: each finds no key and owes the backend nothing.
+// Most passes are one, so kbhit is inline and costs them a decrement: as a call into the
+// backend it made the compiler keep the generator's state in memory across every pass.
+inline long sondeos_libres = 0;
+// The backend's own poll, once those are used up; it sets them again.
+[[gnu::noinline]] int sondear();
+}  // namespace plataforma
+
+inline int kbhit() {
+  if (--plataforma::sondeos_libres >= 0) [[likely]]
+    return 0;
+  return plataforma::sondear();
+}
+
+// Console, keyboard, speaker and clock. Each backend supplies getch, sound, nosound, delay,
+// time and the poll behind kbhit; printf is shared and draws on the screen.
 int printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
-int kbhit();
 int getch();
 void sound(int hz);
 void nosound();

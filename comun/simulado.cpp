@@ -17,10 +17,10 @@ simulado::Resultado* res = nullptr;
 std::size_t siguiente = 0;  // next scripted keystroke
 long desde_tecla = 0;       // polls since the last keystroke was taken
 long cita = 0;              // the poll count en_cita waits for; 0: none
-// Polls from here on that report nothing and owe no hook: most of a run, so kbhit, which
-// the simulation calls every pass, only counts them down; the two counts above and the
-// result's take them in at the next call that is not one of them (al_dia).
-long libres = 0;
+// kbhit only counts down the polls from here on that report nothing and owe no hook: most
+// of a run. The two counts above and the result's take them in at the next call that is not
+// one of them (al_dia).
+long& libres = plataforma::sondeos_libres;
 long tramo = 0;  // libres as last set
 
 bool agotado() {
@@ -45,7 +45,9 @@ void contar_libres() {
   tramo = libres;
 }
 
-[[gnu::noinline]] int kbhit_con_trabajo() {
+}  // namespace
+
+int plataforma::sondear() {
   libres = 0;  // the countdown went one past: this poll is none of them
   al_dia();
   if (agotado() || desde_tecla >= guion->teclas[siguiente]) return 1;
@@ -58,13 +60,6 @@ void contar_libres() {
   if (guion->al_sondear) guion->al_sondear(n);
   contar_libres();
   return 0;
-}
-
-}  // namespace
-
-int kbhit() {
-  if (--libres >= 0) return 0;
-  return kbhit_con_trabajo();
 }
 
 int getch() {

@@ -29,10 +29,10 @@ unsigned leidas = 0;
 // the pace there and hands the page a frame once a frame's time has gone by.
 constexpr long SONDEOS_POR_MIRADA = 4096;
 constexpr double PERIODO_MS = 16;
-// Polls that only count down, as armed: most of a run, so a pass costs kbhit one decrement.
-// Keys reach the program only while it has handed the page its turn, which is never between
-// two of them; whatever the page does then (a key, Pause, a new pace) arms a single poll.
-long libres = 0;
+// Polls that kbhit only counts down, as armed: most of a run. Keys reach the program only
+// while it has handed the page its turn, which is never between two of them; whatever the
+// page does then (a key, Pause, a new pace) arms a single poll.
+long& libres = plataforma::sondeos_libres;
 long tramo = 0;           // libres as armed
 std::uint64_t pasos = 0;  // polls that found no key, up to the last arming
 
@@ -393,8 +393,10 @@ void en_el_sondeo() {
   ceder_js();
 }
 
+}  // namespace
+
 // The armed poll: the countdown went one past, so this poll is none of the ones it counted.
-[[gnu::noinline]] int sondeo_armado() {
+int plataforma::sondear() {
   libres = 0;
   pasos += static_cast<std::uint64_t>(tramo);
   tramo = 0;
@@ -404,14 +406,6 @@ void en_el_sondeo() {
   mirar_reloj();
   ++pasos;
   return 0;
-}
-
-}  // namespace
-
-int kbhit() {
-  if (--libres >= 0) [[likely]]
-    return 0;
-  return sondeo_armado();
 }
 
 int getch() {

@@ -1,7 +1,7 @@
 // What the program calls, on its own thread: the keyboard, the waits and the clock, and what
-// the shared screen asks of the backend. Its hot path (kbhit) touches only the key counters
-// and a countdown to the next look at the clock; the looks keep the pace and hand the window
-// its frames.
+// the shared screen asks of the backend. kbhit only counts down to the next look, about a
+// millisecond of passes away; the looks find the keys, keep the pace and hand the window its
+// frames.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -20,17 +20,29 @@ namespace ventana {
 
 namespace {
 
-long sondeos = 0;
+long sondeos = 0;  // polls that found no key, up to the countdown's last setting
+long tramo = 0;    // the countdown as last set
 reloj::duration esperado{};
 Compas compas;
-long hasta_mirar = 1;  // passes to go before the next look at the clock
+long hasta_mirar = 1;  // polls from one look at the clock to the next
 constexpr double PERIODO_MS = 1000.0 / 60;
 constexpr double ADELANTO_MS = 4;
 double cuadro_ms = -PERIODO_MS;  // when the last frame was handed
 
+// Takes in the passes the countdown let go by since it was set.
+void al_dia() {
+  sondeos += tramo - plataforma::sondeos_libres;
+  tramo = plataforma::sondeos_libres;
+}
+
+void mirar_en(long n) {
+  plataforma::sondeos_libres = tramo = n - 1;
+}
+
 }  // namespace
 
 long sondeos_hechos() {
+  al_dia();
   return sondeos;
 }
 
@@ -97,8 +109,8 @@ void tras_esperar(reloj::time_point desde, bool espero) {
   esperado += reloj::now() - desde;
   compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
   if (espero) esperando(SIMULA);
-  // A picture asked for during the wait is the one at the very next poll.
-  if (foto_pedida.load(std::memory_order_relaxed)) hasta_mirar = 1;
+  // A key typed or a picture asked for during the wait is seen at the very next poll.
+  mirar_en(1);
 }
 
 bool hay_tecla_o_fin() {
@@ -112,16 +124,19 @@ bool hay_tecla_o_fin() {
 
 using namespace ventana;
 
-int kbhit() {
-  if (leidas.load(std::memory_order_relaxed) != escritas.load(std::memory_order_relaxed) ||
-      terminar.load(std::memory_order_relaxed))
-    return 1;
-  if (--hasta_mirar == 0) acompasar();
+int plataforma::sondear() {
+  plataforma::sondeos_libres = 0;  // the countdown went one past: this poll is none of them
+  al_dia();
+  if (hay_tecla_o_fin()) return 1;
+  acompasar();
   ++sondeos;
+  // A key that came during the look's sleep is seen at the next poll.
+  mirar_en(hay_tecla_o_fin() ? 1 : hasta_mirar);
   return 0;
 }
 
 int getch() {
+  al_dia();
   const auto desde = reloj::now();
   pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
   // The picture stands still through a wait: the window gets it as it stands.
@@ -141,6 +156,7 @@ int getch() {
 }
 
 void delay(int ms) {
+  al_dia();
   const auto desde = reloj::now();
   pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
   if (ms > 0) entregar(ms_desde_arranque());
