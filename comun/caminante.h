@@ -16,15 +16,14 @@ enum Avance { MOVIDO, PEGADO };
 
 // One of the eight neighbours of (x, y), never (x, y) itself.
 inline void vecino(int x, int y, std::int16_t& x1, std::int16_t& y1) {
-  int dx, dy;
-  // Drawn again only when both are 0, tested as one: testing x first, as two tests, made
-  // the loop's hottest branch a one-in-three guess that no predictor can learn.
+  int ax, ay;
+  // Drawn again only when both are 1 (no move), tested as one: testing x first, as two
+  // tests, made the loop's hottest branch a one-in-three guess that no predictor can learn.
   do {
-    dx = 1 - azar(3);
-    dy = 1 - azar(3);
-  } while ((dx | dy) == 0);
-  x1 = static_cast<std::int16_t>(x + dx);
-  y1 = static_cast<std::int16_t>(y + dy);
+    azar2(3, ax, ay);
+  } while ((ax & ay) == 1);
+  x1 = static_cast<std::int16_t>(x + 1 - ax);
+  y1 = static_cast<std::int16_t>(y + 1 - ay);
 }
 
 // One step: moves to the neighbour (erasing the old pixel) when it is free, otherwise sticks.

@@ -113,6 +113,26 @@ TEST(Azar, MasDe32768DistintosValoresDistintosResultados) {
   }
 }
 
+// Two draws at once are the two draws one after the other, whatever the 32-bit state: the
+// second is worked out from the first's state, so a wrong constant shows at once.
+TEST(Azar, DosDeUnaVezComoDosSeguidas) {
+  const std::uint32_t estados[] = {0u,          1u,          0x7FFFu,     0xFFFFu,    0x10000u,
+                                   0x80000000u, 0xFFFFFFFFu, 0xDEADBEEFu, 123456789u, 0xFFFF0000u};
+  for (std::uint32_t e : estados)
+    for (int n : {1, 3, 360, 32768, 35000, 65536}) {
+      mv::estado_rand = e;
+      const int a = mv::azar(n);
+      const int b = mv::azar(n);
+      const std::uint32_t tras_dos = mv::estado_rand;
+      mv::estado_rand = e;
+      int x, y;
+      mv::azar2(n, x, y);
+      EXPECT_EQ(x, a) << e << " " << n;
+      EXPECT_EQ(y, b) << e << " " << n;
+      EXPECT_EQ(mv::estado_rand, tras_dos) << e << " " << n;
+    }
+}
+
 // Which generator values pass each trigger the programs use.
 TEST(Azar, ValoresQuePasanCadaDisparo) {
   struct Caso {
