@@ -127,10 +127,15 @@ instrucciones_largas() {  # banco_simulado
 mediana() {
   tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
+mayor() {
+  tr ' ' '\n' | grep . | sort -n | tail -n 1
+}
 
-# Passes per second of the reference build and of this one, the medians of so many runs of
-# each taken in turns; which goes first alternates, so a drift in the machine's speed
-# favours neither. Prints "ref esta".
+# Passes per second of the reference build and of this one, so many runs of each taken in
+# turns; which goes first alternates, so a drift in the machine's speed favours neither. On
+# a shared machine the same build varies by a third from one run to the next, and others'
+# work only ever slows a run down, so the quickest of each is the figure; the medians come
+# after it. Prints "ref esta mediana_ref mediana_esta".
 por_turnos() {  # otro_banco_simulado programa reloj pasadas rondas
   local r x y va="" vb=""
   for r in $(seq "$5"); do
@@ -144,7 +149,11 @@ por_turnos() {  # otro_banco_simulado programa reloj pasadas rondas
     va+=" $x"
     vb+=" $y"
   done
-  echo "$(mediana <<<"$va") $(mediana <<<"$vb")"
+  echo "$(mayor <<<"$va") $(mayor <<<"$vb") $(mediana <<<"$va") $(mediana <<<"$vb")"
+}
+
+razon_de() {  # a b
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }'
 }
 
 # Builds the reference revision aside, with this tree's banco_simulado so that both builds are
@@ -165,36 +174,36 @@ comparar() {
   local rondas="${BANCO_RONDAS:-5}"
 
   echo "Sin ventana, esta construcción frente a $referencia: mismo reloj y mismas pasadas,"
-  echo "corridas de una y otra por turnos ($rondas de cada una), medianas."
+  echo "corridas de una y otra por turnos ($rondas de cada una): la más rápida de cada lado, y"
+  echo "la razón de las medianas al lado."
   echo
-  printf "%-10s %12s %14s %14s %7s %11s %11s\n" programa pasadas "pasos/s ref" "pasos/s esta" \
-    razón "instr ref" "instr esta"
-  local p n a b o i
+  printf "%-10s %12s %14s %14s %7s %8s %11s %11s\n" programa pasadas "pasos/s ref" \
+    "pasos/s esta" razón mediana "instr ref" "instr esta"
+  local p n a b ma mb o i
   declare -A ia ib
   while read -r p v; do ia[$p]="$v"; done < <(instrucciones_de_todos "$otro")
   while read -r p v; do ib[$p]="$v"; done < <(instrucciones_de_todos "$sim")
   for p in "${programas[@]}"; do
     # About a second a run for this build.
     n="$(valor pasos_s "$("$sim" "$p" --reloj "$(reloj "$p")" --segundos 0.5)")"
-    read -r a b < <(por_turnos "$otro" "$p" "$(reloj "$p")" "$n" "$rondas")
-    printf "%-10s %12s %14.0f %14.0f %7s %11s %11s\n" "$p" "$n" "$a" "$b" \
-      "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
-      "${ia[$p]}" "${ib[$p]}"
+    read -r a b ma mb < <(por_turnos "$otro" "$p" "$(reloj "$p")" "$n" "$rondas")
+    printf "%-10s %12s %14.0f %14.0f %7s %8s %11s %11s\n" "$p" "$n" "$a" "$b" "$(razon_de "$a" "$b")" \
+      "$(razon_de "$ma" "$mb")" "${ia[$p]}" "${ib[$p]}"
   done
 
   echo
   echo "Corridas largas con el reloj $RELOJ_LARGO, del mismo modo; instrucciones por pasada"
   echo "con su objetivo."
-  printf "%-10s %12s %14s %14s %7s %11s %11s %9s\n" programa pasadas "pasos/s ref" \
-    "pasos/s esta" razón "instr ref" "instr esta" objetivo
+  printf "%-10s %12s %14s %14s %7s %8s %11s %11s %9s\n" programa pasadas "pasos/s ref" \
+    "pasos/s esta" razón mediana "instr ref" "instr esta" objetivo
   local la lb
   mapfile -t la < <(instrucciones_largas "$otro")
   mapfile -t lb < <(instrucciones_largas "$sim")
   for i in "${!CASOS_LARGOS[@]}"; do
     read -r p n o <<<"${CASOS_LARGOS[$i]}"
-    read -r a b < <(por_turnos "$otro" "$p" "$RELOJ_LARGO" "$n" "$rondas")
-    printf "%-10s %12s %14.0f %14.0f %7s %11s %11s %9s\n" "$p" "$n" "$a" "$b" \
-      "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
+    read -r a b ma mb < <(por_turnos "$otro" "$p" "$RELOJ_LARGO" "$n" "$rondas")
+    printf "%-10s %12s %14.0f %14.0f %7s %8s %11s %11s %9s\n" "$p" "$n" "$a" "$b" \
+      "$(razon_de "$a" "$b")" "$(razon_de "$ma" "$mb")" \
       "$(cut -d' ' -f3 <<<"${la[$i]}")" "$(cut -d' ' -f3 <<<"${lb[$i]}")" "<= $o"
   done
   command -v valgrind >/dev/null || echo "  * sin valgrind: no se cuentan instrucciones"
