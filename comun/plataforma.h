@@ -2,11 +2,30 @@
 // backend is linked in, and what it offers the backend to show. Programs never include this.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "grafico.h"
+
 namespace mv::plataforma {
+
+// kbhit's countdown, kept by the backend: sondeos_libres as last set, and the polls it has
+// let go by since. Inside sondear the countdown stands one past the last of them.
+inline long sondeos_fijados = 0;
+inline void fijar_sondeos(long n) {
+  sondeos_libres = sondeos_fijados = n;
+}
+inline long sondeos_pasados() {
+  return sondeos_fijados - std::max(sondeos_libres, 0L);
+}
+// The polls let go by, taken in: the count starts again from here.
+inline long tomar_sondeos() {
+  const long n = sondeos_pasados();
+  fijar_sondeos(std::max(sondeos_libres, 0L));
+  return n;
+}
 
 // Supplied by the backend.
 void entrar();                                     // initgraph: the screen is about to be used

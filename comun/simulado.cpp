@@ -17,38 +17,32 @@ simulado::Resultado* res = nullptr;
 std::size_t siguiente = 0;  // next scripted keystroke
 long desde_tecla = 0;       // polls since the last keystroke was taken
 long cita = 0;              // the poll count en_cita waits for; 0: none
-// kbhit only counts down the polls from here on that report nothing and owe no hook: most
-// of a run. The two counts above and the result's take them in at the next call that is not
-// one of them (al_dia).
-long& libres = plataforma::sondeos_libres;
-long tramo = 0;  // libres as last set
 
 bool agotado() {
   return siguiente >= guion->teclas.size();
 }
 
+// kbhit only counts down the polls that report nothing and owe no hook: most of a run. The
+// two counts above and the result's take them in at the next call that is not one of them.
 void al_dia() {
-  const long hechos = tramo - libres;
+  const long hechos = plataforma::tomar_sondeos();
   desde_tecla += hechos;
   res->sondeos += hechos;
-  tramo = libres;
 }
 
 void contar_libres() {
   al_dia();
-  libres = 0;
+  long n = 0;
   if (!guion->al_sondear && !agotado()) {
-    long n = guion->teclas[siguiente] - desde_tecla;         // until the next key is due
+    n = guion->teclas[siguiente] - desde_tecla;              // until the next key is due
     if (cita > 0) n = std::min(n, cita - res->sondeos - 1);  // the poll that reaches it calls
-    libres = std::max(n, 0L);
   }
-  tramo = libres;
+  plataforma::fijar_sondeos(std::max(n, 0L));
 }
 
 }  // namespace
 
 int plataforma::sondear() {
-  libres = 0;  // the countdown went one past: this poll is none of them
   al_dia();
   if (agotado() || desde_tecla >= guion->teclas[siguiente]) return 1;
   ++desde_tecla;
@@ -116,7 +110,7 @@ Resultado correr(int (*programa)(), const Guion& g) {
   res = &r;
   siguiente = 0;
   desde_tecla = 0;
-  libres = tramo = 0;
+  plataforma::fijar_sondeos(0);
   cita = g.en_cita && g.cita > 0 ? g.cita : 0;
   contar_libres();
   r.estado = programa();

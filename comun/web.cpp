@@ -29,16 +29,14 @@ unsigned leidas = 0;
 // the pace there and hands the page a frame once a frame's time has gone by.
 constexpr long SONDEOS_POR_MIRADA = 4096;
 constexpr double PERIODO_MS = 16;
-// Polls that kbhit only counts down, as armed: most of a run. Keys reach the program only
-// while it has handed the page its turn, which is never between two of them; whatever the
-// page does then (a key, Pause, a new pace) arms a single poll.
-long& libres = plataforma::sondeos_libres;
-long tramo = 0;           // libres as armed
+// kbhit only counts down the polls armed: most of a run. Keys reach the program only while
+// it has handed the page its turn, which is never between two of them; whatever the page
+// does then (a key, Pause, a new pace) arms a single poll.
 std::uint64_t pasos = 0;  // polls that found no key, up to the last arming
 
 // The passes so far, at any moment.
 std::uint64_t hechos() {
-  return pasos + static_cast<std::uint64_t>(tramo - libres);
+  return pasos + static_cast<std::uint64_t>(plataforma::sondeos_pasados());
 }
 double ultimo_cuadro = 0;
 long ritmo_actual = RITMO_1999;
@@ -283,7 +281,7 @@ bool hay_tecla() {
 // page's leaving already waits for it.
 void armar(long n) {
   pasos = hechos();
-  libres = tramo = hay_tecla() || abandonada ? 0 : n - 1;
+  plataforma::fijar_sondeos(hay_tecla() || abandonada ? 0 : n - 1);
 }
 
 // Holds the program where it stands until the key that ends the pause; returns how long, so
@@ -397,9 +395,7 @@ void en_el_sondeo() {
 
 // The armed poll: the countdown went one past, so this poll is none of the ones it counted.
 int plataforma::sondear() {
-  libres = 0;
-  pasos += static_cast<std::uint64_t>(tramo);
-  tramo = 0;
+  pasos += static_cast<std::uint64_t>(plataforma::tomar_sondeos());
   if (hay_tecla() || abandonada) return 1;
   // The clock is looked at before this poll counts, so that a picture taken there has the
   // passes of its recipe.
@@ -467,7 +463,7 @@ namespace {
 void preparar(bool adelantando) {
   reloj_visto = ajustes.reloj_fijo ? static_cast<long long>(ajustes.reloj) : -1;
   pasos = 0;
-  libres = tramo = 0;
+  plataforma::fijar_sondeos(0);
   sembrado = false;
   alcanzando = adelantando;
   armar(alcanzando ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))

@@ -21,22 +21,18 @@ namespace ventana {
 namespace {
 
 long sondeos = 0;  // polls that found no key, up to the countdown's last setting
-long tramo = 0;    // the countdown as last set
 reloj::duration esperado{};
 Compas compas;
-long hasta_mirar = 1;  // polls from one look at the clock to the next
 constexpr double PERIODO_MS = 1000.0 / 60;
 constexpr double ADELANTO_MS = 4;
 double cuadro_ms = -PERIODO_MS;  // when the last frame was handed
 
-// Takes in the passes the countdown let go by since it was set.
 void al_dia() {
-  sondeos += tramo - plataforma::sondeos_libres;
-  tramo = plataforma::sondeos_libres;
+  sondeos += plataforma::tomar_sondeos();
 }
 
 void mirar_en(long n) {
-  plataforma::sondeos_libres = tramo = n - 1;
+  plataforma::fijar_sondeos(n - 1);
 }
 
 }  // namespace
@@ -78,8 +74,9 @@ void detenerse() {
 }
 
 // Out of the way of kbhit, which only counts down to it. Called between passes, so a frame
-// handed here, or a picture saved, is the picture after exactly `sondeos` passes.
-[[gnu::noinline]] void acompasar() {
+// handed here, or a picture saved, is the picture after exactly `sondeos` passes. Returns
+// the polls until the next look.
+long acompasar() {
   const long r = ritmo.load(std::memory_order_relaxed);
   pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
   if (!simulando.load(std::memory_order_relaxed)) simulando.store(true, std::memory_order_relaxed);
@@ -96,7 +93,7 @@ void detenerse() {
   const double falta = compas.espera(r, ahora, static_cast<std::uint64_t>(sondeos));
   if (falta >= ADELANTO_MS)
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(falta));
-  hasta_mirar = Compas::tramo(r);
+  return Compas::tramo(r);
 }
 
 void esperando(Espera e) {
@@ -125,13 +122,12 @@ bool hay_tecla_o_fin() {
 using namespace ventana;
 
 int plataforma::sondear() {
-  plataforma::sondeos_libres = 0;  // the countdown went one past: this poll is none of them
   al_dia();
   if (hay_tecla_o_fin()) return 1;
-  acompasar();
+  const long n = acompasar();
   ++sondeos;
   // A key that came during the look's sleep is seen at the next poll.
-  mirar_en(hay_tecla_o_fin() ? 1 : hasta_mirar);
+  mirar_en(hay_tecla_o_fin() ? 1 : n);
   return 0;
 }
 
