@@ -362,6 +362,8 @@ void adelantar() {
 }
 
 [[gnu::noinline]] void mirar_reloj() {
+  if (!plataforma::foto_al_dia())
+    return armar(1);  // the picture of these passes is the next poll's
   if (alcanzando) return adelantar();
   en_sondeo = true;
   en_el_sondeo();
