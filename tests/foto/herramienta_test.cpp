@@ -425,6 +425,56 @@ TEST(Morvelafoto, ReinicioMuestraElTroncoEntero) {
   }
 }
 
+// The poll that ends morvela5's shimmer counts as a pass, but a key there ends the program
+// only after the restart: the picture at the pass count before it is the restarted screen, in
+// the summary's picture, the curves' row and the animation's frame alike.
+TEST(Morvelafoto, AlFinalDelBrilloLaCurvaYElCuadroSonLaImagenDeLaTecla) {
+  struct Caso {
+    const char* reloj;
+    long hasta;  // passes within which the clock reaches its first shimmer
+  };
+  for (const Caso& c : {Caso{"15356", 1400000}, Caso{"1900350576", 21000000}}) {
+    Carpeta d;
+    const long p = primer_reinicio(d.ruta, "morvela5", c.reloj, c.hasta);
+    ASSERT_GT(p, 1) << c.reloj << ": no restart found";
+    const std::string n = std::to_string(p);
+    const auto tecla = campos(
+        una_linea(ejecutar(d.ruta, {"morvela5", "-r", c.reloj, "-p", n, "-s", "tecla.png"})));
+    const auto antes = campos(una_linea(ejecutar(
+        d.ruta, {"morvela5", "-r", c.reloj, "-p", std::to_string(p - 1), "--sin-imagen"})));
+    // The pass before is still the old trunk: the case is the one that matters.
+    ASSERT_EQ(antes.at("reinicios"), "0");
+    ASSERT_EQ(tecla.at("reinicios"), "1");
+
+    std::vector<std::string> args = {
+        "morvela5",     "-r",       c.reloj, "-p",     std::to_string(p + 2),
+        "--sin-imagen", "--curvas", "c.csv", "--cada", n};
+#ifdef FOTO_GIF
+    args.insert(args.end(), {"--gif", "t.gif"});
+#endif
+    una_linea(ejecutar(d.ruta, args));
+    std::istringstream filas(contenido(d / "c.csv"));
+    std::string fila, vista;
+    while (std::getline(filas, fila))
+      if (fila.rfind(n + ",", 0) == 0) vista = fila;
+    EXPECT_EQ(vista, n + "," + tecla.at("encendidos") + "," + tecla.at("radio") + "," +
+                         tecla.at("reinicios") + "," + tecla.at("paletas"))
+        << c.reloj;
+#ifdef FOTO_GIF
+    const Imagen im = leer_png(d / "tecla.png");
+    const Animacion a = leer_gif(d / "t.gif");
+    ASSERT_TRUE(a.ok);
+    ASSERT_EQ(a.cuadros.size(), 3u);  // after 0 and p passes, and the last
+    ASSERT_EQ(im.ancho, a.ancho);
+    long malos = 0;
+    for (int y = 0; y < im.alto; ++y)
+      for (int x = 0; x < im.ancho; ++x)
+        malos += a.cuadros[1][static_cast<std::size_t>(y) * a.ancho + x] != im.color(x, y);
+    EXPECT_EQ(malos, 0) << c.reloj << ": the frame after " << p << " passes";
+#endif
+  }
+}
+
 TEST(Morvelafoto, LosBorradosDeLaPortadaNoSonReinicios) {
   for (const auto& p : PROGRAMAS) {
     Carpeta c;
