@@ -35,8 +35,8 @@ Paleta paleta_de(const std::uint8_t rgb[16][3]) {
 }
 
 // A graphics control extension as EGifPutExtension writes it: the introducer, the label and
-// the size, then the block.
-constexpr std::size_t CABEZA_GCE = 3;
+// the size, then the block of four bytes.
+constexpr std::size_t CABEZA_GCE = 3, BLOQUE_GCE = 4;
 constexpr std::uint8_t INTRODUCTOR = 0x21;
 
 }  // namespace
@@ -156,7 +156,7 @@ void Animacion::vaciar() {
 
 bool Animacion::soltar(const std::uint8_t rgb[16][3]) {
   // Where giflib wrote the extension, or the file would be corrupt.
-  if (cola_.size() < gce_ + CABEZA_GCE + 4 || cola_[gce_] != INTRODUCTOR ||
+  if (cola_.size() < gce_ + CABEZA_GCE + BLOQUE_GCE || cola_[gce_] != INTRODUCTOR ||
       cola_[gce_ + 1] != GRAPHICS_EXT_FUNC_CODE) {
     if (!error_) error_ = EIO;
     return false;
@@ -272,7 +272,7 @@ bool Animacion::escribir(int retardo) {
 
   // Its delay goes in when the next frame comes.
   GraphicsControlBlock gcb{};
-  GifByteType ext[4];
+  GifByteType ext[BLOQUE_GCE];
   const std::size_t n = EGifGCBToExtension(&gcb, ext);
   gce_ = cola_.size();
   retardo_ = retardo;

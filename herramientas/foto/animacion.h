@@ -1,7 +1,7 @@
 // An animated GIF of the headless screen, written frame by frame as the run goes, so a long
 // time-lapse never sits in memory. Only what changed since the previous frame is encoded,
 // except when the colours moved: then the whole screen goes out under its own colour map.
-// The GIF is what people share, so by default it keeps the screens' flash limit: a frame that
+// The GIF is what people share, so by default it keeps the window's flash limit: a frame that
 // changes the colours of the whole screen comes more than a third of a second after the last
 // one that did, the frame before it held on for longer. Every frame is kept as it was.
 #pragma once
@@ -29,7 +29,6 @@ class Animacion {
   ~Animacion();
 
   // Opens a temporary file beside ruta; nothing shows under ruta until cerrar succeeds.
-  // False with errno set.
   // False with errno set. Without limitar every frame lasts just what cuadro says.
   bool abrir(const std::string& ruta, int escala, bool limitar = true);
   // Adds the screen as it stands, shown for retardo hundredths of a second, or more where the
