@@ -76,6 +76,19 @@ inline int kbhit() {
   return plataforma::sondear();
 }
 
+namespace plataforma {
+inline bool en_pasada = false;  // while kbhit_en_pasada polls
+}  // namespace plataforma
+
+// A poll in the middle of a pass (the end of morvela5's shimmer). It counts as a pass like any
+// other, but a key it finds is left for the loop's own kbhit, so the pass goes on first.
+inline int kbhit_en_pasada() {
+  plataforma::en_pasada = true;
+  const int k = kbhit();
+  plataforma::en_pasada = false;
+  return k;
+}
+
 // Console, keyboard, speaker and clock. Each backend supplies getch, sound, nosound, delay,
 // time and the poll behind kbhit; printf is shared and draws on the screen.
 int printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));

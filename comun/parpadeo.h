@@ -19,6 +19,9 @@ class Parpadeo {
   static constexpr double INTERVALO_MS = 350;
 
   explicit Parpadeo(const Paleta& inicial) : mostrada_(inicial) {}
+  // inicial was itself a change, shown at desde_ms.
+  Parpadeo(const Paleta& inicial, double desde_ms)
+      : mostrada_(inicial), cambiada_(true), ultimo_ms_(desde_ms) {}
 
   // The palette to show now, given the one in force; a change waits its turn.
   const Paleta& mostrar(const Paleta& vigente, double ahora_ms) {

@@ -27,6 +27,15 @@ inline long tomar_sondeos() {
   return n;
 }
 
+// The picture after n passes is the one a key at poll n + 1 leaves, and so is whatever is taken
+// at a pass count: a frame, a sample, a saved picture, a held pause. At a poll of the loop that
+// is the screen as it stands. At a poll in the middle of a pass the key would wait for the
+// loop's next poll while the pass goes on, so there the picture is not yet up: whatever is due
+// waits for the next poll, where it is the same for n and n + 1.
+inline bool foto_al_dia() {
+  return !en_pasada;
+}
+
 // Supplied by the backend.
 void entrar();                                     // initgraph: the screen is about to be used
 void salir();                                      // closegraph

@@ -40,17 +40,26 @@ void contar_libres() {
   plataforma::fijar_sondeos(std::max(n, 0L));
 }
 
+// en_cita's calls due by now, once the picture of their passes is up.
+void citas() {
+  while (cita > 0 && cita <= res->sondeos && plataforma::foto_al_dia()) {
+    const long c = cita;
+    cita = guion->en_cita(c);
+    if (cita <= c) cita = 0;
+  }
+}
+
 }  // namespace
 
 int plataforma::sondear() {
   al_dia();
-  if (agotado() || desde_tecla >= guion->teclas[siguiente]) return 1;
+  if (agotado() || desde_tecla >= guion->teclas[siguiente]) {
+    citas();  // one put off from the middle of the pass this key ends
+    return 1;
+  }
   ++desde_tecla;
   const long n = ++res->sondeos;
-  if (n == cita) {
-    cita = guion->en_cita(n);
-    if (cita <= n) cita = 0;
-  }
+  citas();
   if (guion->al_sondear) guion->al_sondear(n);
   contar_libres();
   return 0;

@@ -21,8 +21,10 @@ struct Guion {
   bool responder_esperas = false;
   std::function<void(long sondeo)> al_sondear;  // after each kbhit that reported nothing
   // For callers that need only some of those polls, at the cost of a compare on the others:
-  // en_cita runs after the poll that brings the count to cita, and returns the count it wants
-  // next (one not past the present count: no more calls).
+  // en_cita(c) runs where the picture after c - 1 passes is up: after the poll that brings the
+  // count to c or, when that poll is in the middle of a pass, at the next one (the screen is
+  // then the same for c - 1 and c passes). It returns the count it wants next (one not past c:
+  // no more calls).
   long cita = 0;
   std::function<long(long sondeo)> en_cita;
   std::function<void()> antes_de_borrar;

@@ -338,7 +338,8 @@ void en_el_sondeo();
 
 // Flat out, drawing nothing; the page only gets its turn now and then. The picture is shown
 // at the poll after the Nth (`pasos` is N there), which is where morvelafoto takes it: the
-// program has done all it does after its Nth poll.
+// program has done all it does after its Nth poll (one in the middle of a pass sends it on to
+// the next, `pasos` N + 1, with the same picture).
 void adelantar() {
   if (calentando && emscripten_get_now() >= fin_calentar) {
     // Every poll finds a key from here, so the program ends at once.
@@ -362,6 +363,8 @@ void adelantar() {
 }
 
 [[gnu::noinline]] void mirar_reloj() {
+  if (!plataforma::foto_al_dia())
+    return armar(1);  // the picture of these passes is the next poll's
   if (alcanzando) return adelantar();
   en_sondeo = true;
   en_el_sondeo();

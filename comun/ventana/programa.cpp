@@ -124,6 +124,12 @@ using namespace ventana;
 int plataforma::sondear() {
   al_dia();
   if (hay_tecla_o_fin()) return 1;
+  if (!foto_al_dia()) {
+    // The picture of these passes is the next poll's: the look waits for it.
+    ++sondeos;
+    mirar_en(1);
+    return 0;
+  }
   const long n = acompasar();
   ++sondeos;
   // A key that came during the look's sleep is seen at the next poll.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,18 @@ ColorMapObject* mapa(const std::uint8_t rgb[16][3]) {
   }
   return GifMakeMapObject(16, c);
 }
+
+Paleta paleta_de(const std::uint8_t rgb[16][3]) {
+  Paleta p;
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 3; ++k) p[i][k] = rgb[i][k];
+  return p;
+}
+
+// A graphics control extension as EGifPutExtension writes it: the introducer, the label and
+// the size, then the block of four bytes.
+constexpr std::size_t CABEZA_GCE = 3, BLOQUE_GCE = 4;
+constexpr std::uint8_t INTRODUCTOR = 0x21;
 
 }  // namespace
 
@@ -126,17 +139,53 @@ Animacion::~Animacion() {
   abandonar();
 }
 
-// giflib writes through here, so a failure keeps its cause.
+// giflib writes through here, into what waits for the file.
 int Animacion::salida(GifFileType* gif, const std::uint8_t* datos, int n) {
   auto* a = static_cast<Animacion*>(gif->UserData);
-  const std::size_t hecho = std::fwrite(datos, 1, static_cast<std::size_t>(n), a->archivo_.flujo());
-  if (hecho != static_cast<std::size_t>(n) && !a->error_) a->error_ = errno ? errno : EIO;
-  return static_cast<int>(hecho);
+  a->cola_.insert(a->cola_.end(), datos, datos + n);
+  return n;
 }
 
-bool Animacion::abrir(const std::string& ruta, int escala) {
+// A failure keeps its cause.
+void Animacion::vaciar() {
+  if (cola_.empty()) return;
+  const std::size_t hecho = std::fwrite(cola_.data(), 1, cola_.size(), archivo_.flujo());
+  if (hecho != cola_.size() && !error_) error_ = errno ? errno : EIO;
+  cola_.clear();
+}
+
+bool Animacion::soltar(const std::uint8_t rgb[16][3]) {
+  // Where giflib wrote the extension, or the file would be corrupt.
+  if (cola_.size() < gce_ + CABEZA_GCE + BLOQUE_GCE || cola_[gce_] != INTRODUCTOR ||
+      cola_[gce_ + 1] != GRAPHICS_EXT_FUNC_CODE) {
+    if (!error_) error_ = EIO;
+    return false;
+  }
+  double fin_ms = inicio_ms_ + retardo_ * 10.0;
+  if (limitar_ && std::memcmp(rgb, anterior_, 16 * 3) != 0) {
+    const Paleta p = paleta_de(rgb);
+    if (parpadeo_->mostrar(p, fin_ms) != p) {
+      // Whole hundredths, the GIF's unit, up to the moment the change may show.
+      retardo_ += static_cast<int>(std::ceil((parpadeo_->libre_desde_ms() - fin_ms) / 10));
+      fin_ms = inicio_ms_ + retardo_ * 10.0;
+      parpadeo_->mostrar(p, fin_ms);
+    }
+  }
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;  // later frames paint over this one
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = retardo_;
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  EGifGCBToExtension(&gcb, cola_.data() + gce_ + CABEZA_GCE);
+  inicio_ms_ = fin_ms;
+  vaciar();
+  return true;
+}
+
+bool Animacion::abrir(const std::string& ruta, int escala, bool limitar) {
   abandonar();
   escala_ = escala;
+  limitar_ = limitar;
   error_ = 0;
   if (!archivo_.abrir(ruta)) {
     fallo_ = true;
@@ -177,7 +226,11 @@ bool Animacion::escribir(int retardo) {
   }
   dac_ = dac;
 
+  if (cuadros_ > 0 && !soltar(rgb)) return false;
   if (cuadros_ == 0) {
+    // The first frame is a change of colours too, after the last as the animation loops.
+    parpadeo_.emplace(paleta_de(rgb), 0.0);
+    inicio_ms_ = 0;
     std::memcpy(global_, rgb, sizeof rgb);
     ColorMapObject* m = mapa(global_);
     const int ok = EGifPutScreenDesc(gif_, ANCHO * escala_, ALTO * escala_, 8, 0, m);
@@ -217,13 +270,12 @@ bool Animacion::escribir(int retardo) {
     x0 = x1 = y0 = y1 = 0;  // nothing moved: one unchanged pixel keeps the frame's timing
   }
 
+  // Its delay goes in when the next frame comes.
   GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSE_DO_NOT;  // later frames paint over this one
-  gcb.UserInputFlag = false;
-  gcb.DelayTime = retardo;
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  GifByteType ext[4];
+  GifByteType ext[BLOQUE_GCE];
   const std::size_t n = EGifGCBToExtension(&gcb, ext);
+  gce_ = cola_.size();
+  retardo_ = retardo;
   if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext) == GIF_ERROR)
     return false;
 
@@ -260,8 +312,13 @@ bool Animacion::cerrar() {
   }
   int error = 0;
   const bool vacia = cuadros_ == 0;
-  bool ok = EGifCloseFile(gif_, &error) != GIF_ERROR && !fallo_ && !vacia && !error_;
+  // The last frame is followed by the first, as the animation loops.
+  bool ok = !vacia && !fallo_ && soltar(global_);
+  ok = EGifCloseFile(gif_, &error) != GIF_ERROR && ok;
   gif_ = nullptr;
+  if (ok) vaciar();  // the trailer
+  cola_.clear();
+  ok = ok && !error_;
   if (ok) {
     ok = archivo_.terminar();
     if (!ok) error_ = errno;
@@ -279,6 +336,7 @@ void Animacion::abandonar() {
     EGifCloseFile(gif_, &error);
     gif_ = nullptr;
   }
+  cola_.clear();
   archivo_.abandonar();
 }
 

@@ -90,7 +90,7 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
 
 #ifdef MORVELA_GIF
   Animacion anim;
-  if (!o.gif.empty() && !anim.abrir(o.gif, o.escala)) {
+  if (!o.gif.empty() && !anim.abrir(o.gif, o.escala, !o.tiempo_fijo)) {
     fallo_al_escribir(o.gif, errno);
     c.ok = false;
     return c;

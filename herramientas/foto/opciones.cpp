@@ -45,7 +45,12 @@ void ayuda() {
       "      --sin-imagen         no guarda la imagen final, solo el resumen\n"
       "      --reinicios=CARPETA  guarda la pantalla justo antes de cada reinicio en\n"
       "                           CARPETA/PROGRAMA-RELOJ-NNN.png (NNN desde 001)\n"
-      "      --gif=ARCHIVO.gif    animación GIF de la corrida (no con una galería)\n"
+      "      --gif=ARCHIVO.gif    animación GIF de la corrida (no con una galería): cada\n"
+      "                           cuadro dura 4 centésimas (el último, 3 s), o más si hace\n"
+      "                           falta para que los colores de toda la pantalla no cambien\n"
+      "                           más de 3 veces por segundo\n"
+      "      --tiempo-fijo        todos los cuadros de --gif duran 4 centésimas, sin ese\n"
+      "                           límite de parpadeo\n"
       "      --curvas=ARCHIVO     el crecimiento de la corrida: pasos, encendidos, radio,\n"
       "                           reinicios y paletas tras 0, K, 2K... pasadas y al final;\n"
       "                           una tabla si ARCHIVO acaba en .csv, una gráfica si acaba\n"
@@ -128,7 +133,7 @@ long numero(const std::string& opcion, const char* texto, long minimo, long maxi
   return v;
 }
 
-enum { SIN_IMAGEN = 1000, REINICIOS, GIF, CADA, MEDIR, CURVAS, ATLAS, UNIR };
+enum { SIN_IMAGEN = 1000, REINICIOS, GIF, CADA, MEDIR, CURVAS, ATLAS, UNIR, TIEMPO_FIJO };
 const option largas[] = {
     {"reloj", required_argument, nullptr, 'r'},
     {"pasos", required_argument, nullptr, 'p'},
@@ -139,6 +144,7 @@ const option largas[] = {
     {"reinicios", required_argument, nullptr, REINICIOS},
     {"gif", required_argument, nullptr, GIF},
     {"cada", required_argument, nullptr, CADA},
+    {"tiempo-fijo", no_argument, nullptr, TIEMPO_FIJO},
     {"curvas", required_argument, nullptr, CURVAS},
     {"atlas", required_argument, nullptr, ATLAS},
     {"unir", no_argument, nullptr, UNIR},
@@ -269,6 +275,9 @@ Opciones leer(int argc, char** argv) {
       case MEDIR:
         o.medir = true;
         break;
+      case TIEMPO_FIJO:
+        o.tiempo_fijo = true;
+        break;
       case CURVAS:
         o.curvas = optarg;
         curvas_dadas = true;
@@ -334,6 +343,7 @@ Opciones leer(int argc, char** argv) {
     throw Invalido{"--curvas es para una sola corrida, no para una galería"};
   if (o.cada_dado && !gif_dado && !curvas_dadas)
     throw Invalido{"--cada solo sirve con --gif o con --curvas"};
+  if (o.tiempo_fijo && !gif_dado) throw Invalido{"--tiempo-fijo solo sirve con --gif"};
   if (curvas_dadas) {
     const long puntos = (o.pasos + o.cada - 1) / o.cada + 1;
     if (puntos > MAX_PUNTOS)

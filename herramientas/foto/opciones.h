@@ -20,6 +20,7 @@ struct Opciones {
   int trabajos = 1;
   bool sin_imagen = false;
   bool medir = false;
+  bool tiempo_fijo = false;         // the GIF's frames all last the same, flash limit or not
   int cifras_reloj = 0;             // a gallery's file names pad the clock to this many digits
   std::string atlas;                // the atlas's folder
   std::vector<std::string> partes;  // the atlases --unir merges into it

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -248,6 +249,7 @@ struct Animacion {
   std::vector<int> colores_por_mapa;  // global first, then each local map
   int locales = 0;
   std::vector<int> retardos;
+  std::vector<std::vector<Rgb>> mapas;  // the colours each frame is drawn in
   std::vector<Rgb> global;
   std::vector<std::vector<Rgb>> cuadros;
 };
@@ -280,6 +282,10 @@ Animacion leer_gif(const std::string& ruta) {
     GraphicsControlBlock gcb{};
     DGifSavedExtensionToGCB(g, k, &gcb);
     a.retardos.push_back(gcb.DelayTime);
+    std::vector<Rgb> mapa;
+    for (int i = 0; i < m->ColorCount; ++i)
+      mapa.push_back({m->Colors[i].Red, m->Colors[i].Green, m->Colors[i].Blue});
+    a.mapas.push_back(mapa);
     for (int y = 0; y < d.Height; ++y)
       for (int x = 0; x < d.Width; ++x) {
         const int v = im.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
@@ -425,6 +431,56 @@ TEST(Morvelafoto, ReinicioMuestraElTroncoEntero) {
   }
 }
 
+// The poll that ends morvela5's shimmer counts as a pass, but a key there ends the program
+// only after the restart: the picture at the pass count before it is the restarted screen, in
+// the summary's picture, the curves' row and the animation's frame alike.
+TEST(Morvelafoto, AlFinalDelBrilloLaCurvaYElCuadroSonLaImagenDeLaTecla) {
+  struct Caso {
+    const char* reloj;
+    long hasta;  // passes within which the clock reaches its first shimmer
+  };
+  for (const Caso& c : {Caso{"15356", 1400000}, Caso{"1900350576", 21000000}}) {
+    Carpeta d;
+    const long p = primer_reinicio(d.ruta, "morvela5", c.reloj, c.hasta);
+    ASSERT_GT(p, 1) << c.reloj << ": no restart found";
+    const std::string n = std::to_string(p);
+    const auto tecla = campos(
+        una_linea(ejecutar(d.ruta, {"morvela5", "-r", c.reloj, "-p", n, "-s", "tecla.png"})));
+    const auto antes = campos(una_linea(ejecutar(
+        d.ruta, {"morvela5", "-r", c.reloj, "-p", std::to_string(p - 1), "--sin-imagen"})));
+    // The pass before is still the old trunk: the case is the one that matters.
+    ASSERT_EQ(antes.at("reinicios"), "0");
+    ASSERT_EQ(tecla.at("reinicios"), "1");
+
+    std::vector<std::string> args = {
+        "morvela5",     "-r",       c.reloj, "-p",     std::to_string(p + 2),
+        "--sin-imagen", "--curvas", "c.csv", "--cada", n};
+#ifdef FOTO_GIF
+    args.insert(args.end(), {"--gif", "t.gif"});
+#endif
+    una_linea(ejecutar(d.ruta, args));
+    std::istringstream filas(contenido(d / "c.csv"));
+    std::string fila, vista;
+    while (std::getline(filas, fila))
+      if (fila.rfind(n + ",", 0) == 0) vista = fila;
+    EXPECT_EQ(vista, n + "," + tecla.at("encendidos") + "," + tecla.at("radio") + "," +
+                         tecla.at("reinicios") + "," + tecla.at("paletas"))
+        << c.reloj;
+#ifdef FOTO_GIF
+    const Imagen im = leer_png(d / "tecla.png");
+    const Animacion a = leer_gif(d / "t.gif");
+    ASSERT_TRUE(a.ok);
+    ASSERT_EQ(a.cuadros.size(), 3u);  // after 0 and p passes, and the last
+    ASSERT_EQ(im.ancho, a.ancho);
+    long malos = 0;
+    for (int y = 0; y < im.alto; ++y)
+      for (int x = 0; x < im.ancho; ++x)
+        malos += a.cuadros[1][static_cast<std::size_t>(y) * a.ancho + x] != im.color(x, y);
+    EXPECT_EQ(malos, 0) << c.reloj << ": the frame after " << p << " passes";
+#endif
+  }
+}
+
 TEST(Morvelafoto, LosBorradosDeLaPortadaNoSonReinicios) {
   for (const auto& p : PROGRAMAS) {
     Carpeta c;
@@ -475,6 +531,97 @@ TEST(Morvelafoto, ElGifSeDecodificaCuadroACuadro) {
       EXPECT_NE(fin.paleta, a.global);
     } else {
       EXPECT_EQ(a.locales, 0) << c.programa;
+    }
+  }
+#endif
+}
+
+#ifdef FOTO_GIF
+// When playback changes the colours of the whole screen, in ms from the start, over two turns
+// of the loop; the last frame is followed by the first.
+std::vector<long> cambios_de_colores(const Animacion& a) {
+  long total = 0;
+  for (int r : a.retardos) total += r * 10L;
+  std::vector<long> t;
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    long ms = vuelta * total;
+    for (std::size_t k = 0; k < a.mapas.size(); ++k) {
+      const auto& antes = k > 0 ? a.mapas[k - 1] : a.mapas.back();
+      if ((k > 0 || vuelta > 0) && a.mapas[k] != antes) t.push_back(ms);
+      ms += a.retardos[k] * 10L;
+    }
+  }
+  return t;
+}
+
+// The fewest ms that four changes in a row span: under 1000, four fall within one second.
+long cuatro_cambios_ms(const std::vector<long>& t) {
+  long m = std::numeric_limits<long>::max();
+  for (std::size_t i = 0; i + 3 < t.size(); ++i) m = std::min(m, t[i + 3] - t[i]);
+  return m;
+}
+#endif
+
+TEST(Morvelafoto, ElGifNoCambiaLosColoresMasDeTresVecesPorSegundo) {
+#ifndef FOTO_GIF
+  GTEST_SKIP() << "sin giflib (libgif-dev)";
+#else
+  struct Caso {
+    const char *programa, *reloj;
+    long pasos, cada;
+  };
+  // Palette changes in bursts, a few frames apart; and none at all.
+  for (const Caso& c :
+       {Caso{"morvela5", "1999", 20000000, 50000}, Caso{"morvela5", "1234", 6000000, 20000},
+        Caso{"morvela3", "1234", 300000, 10000}}) {
+    SCOPED_TRACE(std::string(c.programa) + " " + c.reloj);
+    Carpeta d;
+    const std::vector<std::string> args = {c.programa,
+                                           "-r",
+                                           c.reloj,
+                                           "-p",
+                                           std::to_string(c.pasos),
+                                           "--cada",
+                                           std::to_string(c.cada),
+                                           "--sin-imagen"};
+    auto con = [&](std::vector<std::string> mas) {
+      std::vector<std::string> v = args;
+      v.insert(v.end(), mas.begin(), mas.end());
+      return v;
+    };
+    una_linea(ejecutar(d.ruta, con({"--gif", "limitado.gif"})));
+    una_linea(ejecutar(d.ruta, con({"--gif", "fijo.gif", "--tiempo-fijo"})));
+    const Animacion l = leer_gif(d / "limitado.gif"), f = leer_gif(d / "fijo.gif");
+    ASSERT_TRUE(l.ok && f.ok);
+
+    // Plain timing: every frame alike but the last, which stays a while.
+    ASSERT_GE(f.retardos.size(), 3u);
+    for (std::size_t k = 0; k + 1 < f.retardos.size(); ++k)
+      EXPECT_EQ(f.retardos[k], f.retardos[0]) << "frame " << k;
+    EXPECT_GT(f.retardos.back(), f.retardos[0]);
+
+    // The same frames, none lost, none changed.
+    ASSERT_EQ(l.cuadros.size(), f.cuadros.size());
+    for (std::size_t k = 0; k < f.cuadros.size(); ++k)
+      EXPECT_TRUE(l.cuadros[k] == f.cuadros[k] && l.mapas[k] == f.mapas[k]) << "frame " << k;
+
+    const auto tf = cambios_de_colores(f), tl = cambios_de_colores(l);
+    EXPECT_EQ(tl.size(), tf.size());
+    EXPECT_GE(cuatro_cambios_ms(tl), 1000) << "four changes of colours within a second";
+    // A frame lasts longer only where the next one changes the colours.
+    for (std::size_t k = 0; k < l.retardos.size(); ++k) {
+      EXPECT_GE(l.retardos[k], f.retardos[k]) << "frame " << k;
+      const auto& siguiente = l.mapas[(k + 1) % l.mapas.size()];
+      if (l.retardos[k] > f.retardos[k]) {
+        EXPECT_NE(siguiente, l.mapas[k]) << "frame " << k;
+      }
+    }
+    if (std::string(c.programa) == "morvela5") {
+      // The case shows the limit at work.
+      EXPECT_LT(cuatro_cambios_ms(tf), 1000);
+    } else {
+      EXPECT_TRUE(tf.empty());
+      EXPECT_EQ(contenido(d / "limitado.gif"), contenido(d / "fijo.gif"));
     }
   }
 #endif
@@ -651,8 +798,9 @@ TEST(Morvelafoto, AyudaYVersion) {
   const Salida h = ejecutar(d.ruta, {"--help"});
   EXPECT_EQ(h.estado, 0);
   EXPECT_EQ(h.out.rfind("Uso: morvelafoto PROGRAMA", 0), 0u);
-  for (const char* o : {"--reloj", "--pasos", "--salida", "--carpeta", "--escala", "--reinicios",
-                        "--gif", "--cada", "--trabajos", "--medir", "--sin-imagen"})
+  for (const char* o :
+       {"--reloj", "--pasos", "--salida", "--carpeta", "--escala", "--reinicios", "--gif", "--cada",
+        "--trabajos", "--medir", "--sin-imagen", "--tiempo-fijo"})
     EXPECT_NE(h.out.find(o), std::string::npos) << o;
   const Salida v = ejecutar(d.ruta, {"--version"});
   EXPECT_EQ(v.estado, 0);

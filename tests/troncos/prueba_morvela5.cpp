@@ -256,6 +256,38 @@ TEST(Morvela5, UnaTeclaDuranteLaFaseTerminaElProgramaTrasElReinicio) {
   EXPECT_GE(radio_informado(t), 28) << "«" << t << "»";
 }
 
+// A hook at a pass count sees what a key at that poll would leave, even where the poll is the
+// phase's own: there the key ends the program only after the restart.
+TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEseSondeo) {
+  for (const Brillo& b : BRILLOS) {
+    SCOPED_TRACE("segundos " + std::to_string(b.segundos));
+    const long desde = b.pasada, hasta = b.pasada + 3;  // the phase's poll is b.pasada + 1
+    std::vector<long> citas;
+    std::vector<Foto> vistas;
+    std::vector<Paleta> paletas;
+    mv::simulado::Guion g = guion(b.segundos, {hasta + 10});
+    g.cita = desde;
+    g.en_cita = [&](long c) {
+      citas.push_back(c);
+      vistas.push_back(foto());
+      paletas.push_back(paleta());
+      return c < hasta ? c + 1 : 0;
+    };
+    mv::simulado::correr(mv::morvela5, g);
+    ASSERT_EQ(citas, (std::vector<long>{desde, desde + 1, desde + 2, desde + 3}));
+    // The restart falls between the first two.
+    EXPECT_GT(encendidos(vistas[0]).size(), 100u);
+    EXPECT_EQ(encendidos(vistas[1]).size(), 1u);
+
+    for (std::size_t i = 0; i < citas.size(); ++i) {
+      // The poll the hook came after is the one that would have found this key.
+      mv::simulado::correr(mv::morvela5, guion(b.segundos, {citas[i] - 1}));
+      EXPECT_TRUE(foto() == vistas[i]) << "el sondeo " << citas[i];
+      EXPECT_EQ(paleta(), paletas[i]) << "el sondeo " << citas[i];
+    }
+  }
+}
+
 // Seed 1032 takes the radius to 240 at pass 11584605 and on to 255 and beyond, where the walker
 // colour 17 is kept as 1; by pass 13.3 million such walkers have stuck far out on the trunk.
 constexpr long SEMILLA_LEJANA = 1032;

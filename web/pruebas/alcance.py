@@ -33,13 +33,14 @@ def anotar(pagina):
     pagina.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ANOTAR})
 
 
-def primer_cuadro(pagina, programa, pasos):
-    """Waits for the first frame of the run; checks it is the first and at N passes."""
+def primer_cuadro(pagina, programa, pasos, mas=0):
+    """Waits for the first frame of the run; checks it is the first and at N passes (N + mas
+    where the poll after the Nth is in the middle of a pass)."""
     a = pagina.esperar(lambda: pagina.js("return window.__alcanzado || null"),
                        f"{programa} no llegó a {pasos} pasadas", 30)
     # Shown at the poll after the Nth, where morvelafoto takes its picture; that poll has not
     # counted yet.
-    assert a["sondeos"] == pasos
+    assert a["sondeos"] == pasos + mas
     assert a["cuadros"] == 1, f"{a['cuadros'] - 1} cuadros dibujados antes de alcanzarlas"
     assert a["coherente"], "el lienzo no muestra la imagen indexada de forma coherente"
     return a

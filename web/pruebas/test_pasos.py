@@ -4,6 +4,7 @@ picture shown is morvelafoto's at N passes."""
 import pytest
 
 import alcance
+import nativo
 
 CASOS = [  # programa, reloj, pasos: a plain trunk, palette changes, a restart with its beep
     ("morvela3", 1999, 2000000),
@@ -27,6 +28,34 @@ def test_el_primer_cuadro_es_la_foto_de_morvelafoto_a_esas_pasadas_y_sigue_al_ri
     pagina.pausa(1)
     hechas = pagina.sondeos() - pasos
     assert 300 < hechas < 3000, f"{hechas} pasadas en un segundo a 1000 pasos/s"
+    pagina.pulsar("Enter")
+    pagina.esperar(lambda: pagina.estado() == "lista", "el programa no terminó con la tecla", 10)
+    assert pagina.errores() == [], "errores en la página"
+
+
+# Clocks whose first shimmer of morvela5 ends at the poll after these passes (the passes
+# before their first restart). That poll counts as a pass, but a key there ends the program
+# only after the restart: so the picture is the restarted screen, and the page shows it at the
+# loop's next poll, one pass further on, where the picture is the same.
+BRILLOS = [(15356, 1299122), (1900350576, 20000064)]
+
+
+@pytest.mark.parametrize("reloj, pasos", BRILLOS, ids=[str(c[0]) for c in BRILLOS])
+def test_al_final_del_brillo_el_primer_cuadro_es_la_imagen_de_la_tecla(pagina, tmp_path, reloj,
+                                                                       pasos):
+    def reinicios(n):
+        linea = nativo.ejecutar("morvela5", "-r", reloj, "-p", n, "--sin-imagen", carpeta=tmp_path)
+        return dict(c.split("=", 1) for c in linea.split())["reinicios"]
+
+    assert (reinicios(pasos - 1), reinicios(pasos)) == ("0", "1"), \
+        "el reloj no llega al brillo tras esas pasadas"
+    alcance.anotar(pagina)
+    pagina.abrir(f"?reloj={reloj}&pasos={pasos}&ritmo=1000")
+    pagina.clic("button[data-programa=morvela5]")
+    a = alcance.primer_cuadro(pagina, "morvela5", pasos, mas=1)
+    alcance.igual_que_morvelafoto(a, "morvela5", reloj, pasos, tmp_path)
+    # And the passes the page stands at make it too.
+    alcance.igual_que_morvelafoto(a, "morvela5", reloj, pasos + 1, tmp_path)
     pagina.pulsar("Enter")
     pagina.esperar(lambda: pagina.estado() == "lista", "el programa no terminó con la tecla", 10)
     assert pagina.errores() == [], "errores en la página"
