@@ -26,8 +26,6 @@ namespace mv::ventana {
 
 namespace {
 
-std::atomic<bool> programa_terminado{false};
-
 // The installed icon's picture, on the window too.
 void poner_icono(SDL_Window* w) {
   SDL_Surface* s =
@@ -56,6 +54,11 @@ void explicar_fallo(const char* que) {
   const char* w = std::getenv("WAYLAND_DISPLAY");
   std::fprintf(stderr, "%s: no se puede entrar en modo gráfico: %s %s (SDL: %s)\n", nombre_programa,
                que, w && *w ? w : (d ? d : ""), SDL_GetError());
+}
+
+void alternar_pantalla_completa(SDL_Window* w) {
+  const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(w, completa ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 int milisegundos_hasta(reloj::time_point t) {
@@ -145,11 +148,20 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         } else if (e.type == SDL_WINDOWEVENT) {
           ventana_cambiada = true;  // exposed, resized, shown again...
         } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
-          // As in 1999, PrtSc and Pause never reach the program, nor the key that resumes.
+          // As in 1999, PrtSc and Pause never reach the program, nor the key that resumes;
+          // nor do the keys of today's machines: F11 and Alt+Enter for the full screen,
+          // Ctrl+F5 for a picture where the desktop keeps PrtSc, the desktop's Super+key.
           const SDL_Keycode k = e.key.keysym.sym;
-          if (k == SDLK_PRINTSCREEN)
+          const Uint16 m = e.key.keysym.mod;
+          if (k == SDLK_PRINTSCREEN || (k == SDLK_F5 && (m & KMOD_CTRL))) {
             pedir_foto();
-          else if (en_pausa.load(std::memory_order_relaxed))
+          } else if (k == SDLK_F11 ||
+                     ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (m & KMOD_ALT))) {
+            alternar_pantalla_completa(w);
+            ventana_cambiada = true;
+          } else if (m & KMOD_GUI) {
+            // The desktop's, even where it has no use for it.
+          } else if (en_pausa.load(std::memory_order_relaxed))
             pausar(false);
           else if (k == SDLK_PAUSE)
             pausar(true);
@@ -168,8 +180,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
           ritmo.store(RITMO_1999, std::memory_order_relaxed);  // the way back to the default
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
                    e.button.clicks % 2 == 0) {  // each double click, even one right after another
-          const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(w, completa ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          alternar_pantalla_completa(w);
           ventana_cambiada = true;
         }
       }
@@ -220,6 +231,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       reposo.dormir(ms);
     }
     hilo.join();
+    despedirse();
     if (opciones.latencia_ms)
       *opciones.latencia_ms =
           std::chrono::duration<double, std::milli>(reloj::now() - ultima_inyeccion).count();

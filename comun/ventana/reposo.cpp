@@ -24,8 +24,9 @@ void despertar() {
 namespace {
 
 // Xlib ends the process when the connection to the display is lost, through exit(), which
-// would tear down what the program thread may be waiting on; this says why in one line and
-// ends everything at once instead. Texts to a pipe are already out: each is flushed.
+// would tear down what the program thread may be waiting on; this says why in one line, lets
+// the program stop at its next poll so its recipe is exact, and ends everything at once
+// instead. Texts to a pipe are already out: each is flushed.
 int pantalla_perdida(Display*) {
   char linea[256];
   const int n = std::snprintf(linea, sizeof linea, "%s: se perdió la conexión con la pantalla\n",
@@ -33,6 +34,11 @@ int pantalla_perdida(Display*) {
   if (n > 0 && write(STDERR_FILENO, linea, std::min<std::size_t>(n, sizeof linea - 1)) < 0) {
     // Nowhere left to say it.
   }
+  pedir_fin();
+  // The program thread needs nothing from the display to end: a poll, a wait or the beep's
+  // device each give way to the end at once.
+  for (int i = 0; i < 100 && !programa_terminado.load(std::memory_order_acquire); ++i) usleep(5000);
+  if (programa_terminado.load(std::memory_order_acquire)) despedirse();
   _exit(1);
 }
 

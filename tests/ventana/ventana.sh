@@ -77,6 +77,7 @@ envoltura=()
 arrancar() {  # [pronto|rapido] [ARGUMENTOS...]
   local modo="${1:-}"
   [ $# -eq 0 ] || shift
+  modo_reloj="$modo"
   local ritmo=() fijo=(--reloj "$(reloj "$modo")")
   [ -z "$modo" ] || ritmo=(--ritmo max)
   [ -z "$sin_reloj" ] || fijo=()
@@ -297,7 +298,7 @@ en_reposo() {  # segundos descripcion
 }
 
 # The display goes away: the program says so in one Spanish line and ends within a second.
-perder_pantalla() {  # como
+perder_pantalla() {  # como [portada]
   case "$1" in
     cerrar_x) xdotool windowkill "$id" || falla "xdotool no pudo cortar la conexión" ;;
     matar_x)
@@ -310,8 +311,47 @@ perder_pantalla() {  # como
     falla "tras perder la pantalla terminó con estado $estado"
   grep -qx "$nombre: se perdió la conexión con la pantalla" "$tmp/errores" ||
     falla "falta el aviso de la pantalla perdida"
-  [ "$(grep -vc "aviso: sin sonido" "$tmp/errores")" -eq 1 ] ||
+  [ "$(grep -v "aviso: sin sonido" "$tmp/errores" | grep -Evc "$linea_receta")" -eq 1 ] ||
     falla "se esperaba una sola línea sobre la pantalla perdida"
+  receta_dicha "${2:-}"
+}
+
+# The line a run says on standard error as it ends: its recipe and the command that makes its
+# picture again, or that it ended at the card.
+linea_receta='^morvela[0-9]*: (reloj [0-9]+, [0-9 ]+ pasos? \(morvelafoto .*\)|terminó en la portada, sin dibujo que rehacer)$'
+
+# The run said that line once, as its last, with the clock it was given and its passes both
+# ways alike. Sets orden_receta (morvelafoto's arguments) and n_receta; at the card, empty.
+receta_dicha() {  # [portada]
+  local lineas
+  lineas="$(grep -E "$linea_receta" "$tmp/errores" || true)"
+  [ "$(printf '%s' "$lineas" | grep -c .)" -eq 1 ] ||
+    falla "se esperaba una línea con la receta al terminar: $(cat "$tmp/errores")"
+  [ "$(grep -v "aviso: sin sonido" "$tmp/errores" | grep "^$nombre:" | tail -n1)" = "$lineas" ] ||
+    falla "la receta no es la última línea: $(cat "$tmp/errores")"
+  orden_receta=()
+  n_receta=""
+  if [ "${1:-}" = portada ]; then
+    [ "$lineas" = "$nombre: terminó en la portada, sin dibujo que rehacer" ] ||
+      falla "terminado en la tarjeta, dijo «$lineas»"
+    return 0
+  fi
+  [[ "$lineas" =~ ^$nombre:\ reloj\ ([0-9]+),\ ([0-9\ ]+)\ pasos?\ \(morvelafoto\ $nombre\ --reloj\ ([0-9]+)\ --pasos\ ([0-9]+)\)$ ]] ||
+    falla "la receta no tiene la forma esperada: «$lineas»"
+  local s="${BASH_REMATCH[1]}" miles="${BASH_REMATCH[2]}" s2="${BASH_REMATCH[3]}"
+  n_receta="${BASH_REMATCH[4]}"
+  [ "$s" = "$s2" ] && [ "${miles// /}" = "$n_receta" ] ||
+    falla "la receta dice dos cosas: «$lineas»"
+  [ -n "$sin_reloj" ] || [ "$s" = "$(reloj "${modo_reloj:-}")" ] ||
+    falla "la receta da el reloj $s, no el de la corrida"
+  [ "$n_receta" -gt 0 ] || falla "la receta no da pasos: «$lineas»"
+  orden_receta=("$nombre" --reloj "$s" --pasos "$n_receta")
+}
+
+# The picture the run's recipe makes, into FILE.
+imagen_de_la_receta() {  # archivo
+  "$MORVELAFOTO" "${orden_receta[@]}" --salida "$1" >/dev/null ||
+    falla "morvelafoto no hizo la imagen de la receta ${orden_receta[*]}"
 }
 
 pantalla_propia
@@ -322,12 +362,14 @@ case "$caso" in
     tecla a
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras la tecla"
+    receta_dicha
     ;;
   cerrar)
     hasta_el_paseo
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar la ventana"
+    receta_dicha
     ;;
   cerrar_tarjeta)
     arrancar
@@ -335,6 +377,7 @@ case "$caso" in
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar en la tarjeta"
+    receta_dicha portada
     ;;
   senales)
     # Ctrl-C and SIGTERM end the program as closing the window does, with the shell's status.
@@ -343,12 +386,13 @@ case "$caso" in
       kill -"${par%%:*}" "$pid"
       esperar_fin 3
       [ "$estado" -eq "${par##*:}" ] || falla "terminó con estado $estado tras SIG${par%%:*}"
+      receta_dicha
     done
     ;;
   perdida_tarjeta)
     arrancar
     esperar 5 "la tarjeta muestra su texto" tarjeta_visible
-    perder_pantalla cerrar_x
+    perder_pantalla cerrar_x portada
     ;;
   perdida_paseo)
     hasta_el_paseo
@@ -416,7 +460,7 @@ case "$caso" in
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "con la tubería cerrada terminó con estado $estado"
     # The program's own lines, not a sanitizer's report of its suppressions.
-    [ "$(grep "^$nombre:" "$tmp/errores" | grep -vc "aviso: sin sonido")" -eq 1 ] ||
+    [ "$(grep "^$nombre:" "$tmp/errores" | grep -v "aviso: sin sonido" | grep -Evc "$linea_receta")" -eq 1 ] ||
       falla "se esperaba un aviso de una línea: $(cat "$tmp/errores")"
     ;;
   enorme)
@@ -944,6 +988,57 @@ case "$caso" in
       chmod -R u+w "$tmp/casa"
       rm -rf "$tmp/casa"
     done
+    ;;
+  receta_pausa)
+    # Held by Pause, the window shows the program's own picture; whatever then ends the run,
+    # the command its last line gives makes that very picture, after the passes the title gave.
+    for como in cerrar TERM INT; do
+      hasta_el_paseo rapido
+      tecla Pause
+      esperar 2 "el título dice «en pausa» ($como)" titulo_dice "en pausa"
+      pasos_quietos() {
+        read -r _ n1 < <(receta_del_titulo)
+        foto quieta
+        read -r _ n2 < <(receta_del_titulo)
+        [ -n "$n1" ] && [ "$n1" = "$n2" ]
+      }
+      esperar 3 "los pasos del título se detienen ($como)" pasos_quietos
+      if [ "$como" = cerrar ]; then
+        "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
+      else
+        kill -"$como" "$pid"
+      fi
+      esperar_fin 3
+      receta_dicha
+      [ "$n_receta" = "$n1" ] || falla "en pausa el título daba $n1 pasos; la receta ($como), $n_receta"
+      imagen_de_la_receta "$tmp/receta.png"
+      n="$("$VENTANAX" igual "$tmp/quieta.ppm" "$tmp/receta.png")"
+      [ "$n" -eq 0 ] || falla "la imagen de la receta ($como) difiere en $n puntos de la pantalla final"
+    done
+    ;;
+  captura_fin)
+    # PrtSc during the restart's wait, then a key in the same wait: the key ends the run at
+    # the poll after the wait, and the picture asked for is the one the run ends on, saved
+    # before the end, said on standard error, and made again by the command of the last line.
+    casa_con_imagenes Imágenes
+    hasta_el_paseo pronto
+    esperar 3 "el programa espera" titulo_dice "espera de 5 s"
+    read -r _ n_espera < <(receta_del_titulo)
+    t="$(imprimir_pantalla)"
+    [[ "$t" == *"la imagen se guardará cuando siga la simulación"* ]] || falla "en la espera el título es «$t»"
+    tecla a
+    esperar_fin 8
+    [ "$estado" -eq 0 ] || falla "terminó con estado $estado"
+    [ -d "$imagenes" ] || falla "no se guardó la imagen pedida en la espera: $(cat "$tmp/errores")"
+    comprobar_captura "$imagenes"
+    grep -qx "$nombre: imagen guardada en $archivo" "$tmp/errores" ||
+      falla "la salida de errores no dice dónde quedó la imagen: $(cat "$tmp/errores")"
+    receta_dicha
+    [ "$n_receta" = "$n" ] && [ "$n" = "$n_espera" ] ||
+      falla "la espera fue tras $n_espera pasos, la imagen tras $n, la receta tras $n_receta"
+    imagen_de_la_receta "$tmp/receta.png"
+    read -r px col < <("$VENTANAX" mismos "$archivo" "$tmp/receta.png")
+    [ "$px" -eq 0 ] && [ "$col" -eq 0 ] || falla "la imagen guardada difiere de la receta en $px puntos"
     ;;
   *)
     falla "caso desconocido"
