@@ -62,6 +62,7 @@ pantalla_propia() {
 reloj() {
   case "$nombre:$1" in
     morvela4:pronto) echo 2656 ;;  # restart within 19 thousand passes
+    morvela4:reinicios) echo 1119902422 ;;  # 16 restarts in 60 million passes
     morvela41:pronto) echo 17271 ;;  # pause within 750 thousand passes, the next one late
     morvela4:*) echo 8003 ;;
     morvela41:*) echo 801 ;;
@@ -1020,25 +1021,73 @@ case "$caso" in
     # PrtSc during the restart's wait, then a key in the same wait: the key ends the run at
     # the poll after the wait, and the picture asked for is the one the run ends on, saved
     # before the end, said on standard error, and made again by the command of the last line.
-    casa_con_imagenes Imágenes
-    hasta_el_paseo pronto
-    esperar 3 "el programa espera" titulo_dice "espera de 5 s"
-    read -r _ n_espera < <(receta_del_titulo)
-    t="$(imprimir_pantalla)"
-    [[ "$t" == *"la imagen se guardará cuando siga la simulación"* ]] || falla "en la espera el título es «$t»"
-    tecla a
-    esperar_fin 8
-    [ "$estado" -eq 0 ] || falla "terminó con estado $estado"
-    [ -d "$imagenes" ] || falla "no se guardó la imagen pedida en la espera: $(cat "$tmp/errores")"
-    comprobar_captura "$imagenes"
-    grep -qx "$nombre: imagen guardada en $archivo" "$tmp/errores" ||
-      falla "la salida de errores no dice dónde quedó la imagen: $(cat "$tmp/errores")"
+    # Flat out, and at the pace of a run that restarts every few million passes.
+    for corrida in "pronto" "reinicios --ritmo 15000000"; do
+      casa_con_imagenes Imágenes
+      read -ra argumentos <<<"$corrida"
+      hasta_el_paseo "${argumentos[@]}"
+      esperar 5 "el programa espera ($corrida)" titulo_dice "espera de 5 s"
+      read -r _ n_espera < <(receta_del_titulo)
+      t="$(imprimir_pantalla)"
+      [[ "$t" == *"la imagen se guardará cuando siga la simulación"* ]] ||
+        falla "en la espera ($corrida) el título es «$t»"
+      tecla a
+      esperar_fin 8
+      [ "$estado" -eq 0 ] || falla "terminó con estado $estado ($corrida)"
+      [ -d "$imagenes" ] || falla "no se guardó la imagen pedida en la espera ($corrida): $(cat "$tmp/errores")"
+      comprobar_captura "$imagenes"
+      grep -qx "$nombre: imagen guardada en $archivo" "$tmp/errores" ||
+        falla "la salida de errores no dice dónde quedó la imagen ($corrida): $(cat "$tmp/errores")"
+      receta_dicha
+      [ "$n_receta" = "$n" ] && [ "$n" = "$n_espera" ] ||
+        falla "la espera fue tras $n_espera pasos, la imagen tras $n, la receta tras $n_receta ($corrida)"
+      imagen_de_la_receta "$tmp/receta.png"
+      read -r px col < <("$VENTANAX" mismos "$archivo" "$tmp/receta.png")
+      [ "$px" -eq 0 ] && [ "$col" -eq 0 ] ||
+        falla "la imagen guardada difiere de la receta en $px puntos ($corrida)"
+      rm -rf "$tmp/casa"
+    done
+    ;;
+  teclas_maquina)
+    # F11 and Alt+Enter toggle the full screen and a Super key is the desktop's: none reaches
+    # the program, whose walk goes on; Esc is still the program's and ends it.
+    con_gestor
+    hasta_el_paseo
+    cubre() {
+      read -r x y an al pan pal < <("$VENTANAX" geometria "$id")
+      [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$an" -eq "$pan" ] && [ "$al" -eq "$pal" ]
+    }
+    no_cubre() { ! cubre && [ "$an" -eq 640 ] && [ "$al" -eq 480 ]; }
+    for paso in F11:cubre alt+Return:no_cubre alt+KP_Enter:cubre F11:no_cubre super+Up:no_cubre; do
+      read -r _ n1 < <(receta_del_titulo)
+      tecla "${paso%%:*}"
+      esperar 5 "tras ${paso%%:*}, ${paso##*:}" "${paso##*:}"
+      avanza() {
+        read -r _ n2 < <(receta_del_titulo)
+        [ -n "$n2" ] && [ "$n2" -gt "$n1" ]
+      }
+      esperar 5 "tras ${paso%%:*} la simulación sigue" avanza
+    done
+    tecla Escape
+    esperar_fin 3
+    [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras Esc"
     receta_dicha
-    [ "$n_receta" = "$n" ] && [ "$n" = "$n_espera" ] ||
-      falla "la espera fue tras $n_espera pasos, la imagen tras $n, la receta tras $n_receta"
-    imagen_de_la_receta "$tmp/receta.png"
-    read -r px col < <("$VENTANAX" mismos "$archivo" "$tmp/receta.png")
-    [ "$px" -eq 0 ] && [ "$col" -eq 0 ] || falla "la imagen guardada difiere de la receta en $px puntos"
+    ;;
+  captura_control)
+    # Ctrl+F5, for desktops that keep PrtSc: the same picture PrtSc saves, and the walk goes on.
+    casa_con_imagenes Imágenes
+    hasta_el_paseo
+    tecla ctrl+F5
+    esperar 5 "el título dice qué fue de la imagen" titulo_dice "imagen"
+    t="$(titulo)"
+    [[ "$t" == *"imagen guardada en $imagenes/$nombre-reloj"* ]] || falla "tras Ctrl+F5 el título es «$t»"
+    comprobar_captura "$imagenes"
+    read -r _ n1 < <(receta_del_titulo)
+    avanza() {
+      read -r _ n2 < <(receta_del_titulo)
+      [ -n "$n2" ] && [ "$n2" -gt "$n1" ]
+    }
+    esperar 5 "tras Ctrl+F5 la simulación sigue" avanza
     ;;
   *)
     falla "caso desconocido"
