@@ -787,7 +787,7 @@ case "$caso" in
       MORVELA_RELOJ=x "$prog" "${lista[@]}" >"$tmp/salida" 2>"$tmp/errores" ||
         falla "«$argumentos» terminó con error"
       [ ! -s "$tmp/errores" ] || falla "«$argumentos» se quejó: $(cat "$tmp/errores")"
-      for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa "Impr Pant" Pausa \
+      for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa "Impr Pant" Pausa Ctrl+F5 F11 \
         "pasadas del bucle" "--pasos N"; do
         grep -qi -- "$palabra" "$tmp/salida" || falla "«$argumentos»: la ayuda no menciona $palabra"
       done
