@@ -765,6 +765,7 @@ case "$caso" in
       "--reloj=-1|--reloj|de 0 a 4294967295"
       "MORVELA_RELOJ=9223372036854775807|MORVELA_RELOJ|de 0 a 4294967295"
       "MORVELA_RELOJ= 5|MORVELA_RELOJ|de 0 a 4294967295"
+      "--rtimo 5000|opción desconocida: --rtimo|¿quiso decir --ritmo?"
     )
     for m in "${malas[@]}"; do
       IFS='|' read -r argumentos nombra rango <<<"$m"
