@@ -120,6 +120,7 @@ std::string texto_estado(const std::string& nombre, const Estado& e) {
     t += " — espera de " + std::to_string((e.espera_ms + 500) / 1000) +
          " s — la tecla cuenta al terminar";
   if (!e.aviso.empty()) t += " — " + e.aviso;
+  if (e.controles) t += std::string(" — ") + TEXTO_CONTROLES;
   return t;
 }
 

@@ -65,7 +65,12 @@ struct Estado {
   bool exactos = false;     // the passes stand still: all their digits, not rounded
   bool en_pausa = false;    // held by the Pause key
   std::string aviso;        // for a few seconds: where a picture went, or why not
+  bool controles = false;   // the first seconds of the card: the controls, named
 };
+// The controls beyond the program's keys, as the window names them at first.
+constexpr const char* TEXTO_CONTROLES =
+    "rueda ritmo · Impr Pant o Ctrl+F5 guardar · Pausa o clic derecho pausa · F11 pantalla "
+    "completa";
 // "morvela41 — 150 000 pasos/s — reloj 1234 — 5 120 000 pasos — pausa: oprime una tecla".
 std::string texto_estado(const std::string& nombre, const Estado& e);
 // Thousands apart by a space, as Spanish writes them: "12 345 678".

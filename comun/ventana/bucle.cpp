@@ -139,6 +139,8 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     });
 
     bool ventana_cambiada = false;
+    std::uint64_t pasos_aviso = 0;  // the passes the full screen's notice gives
+    double pasos_aviso_ms = -1e9;
     while (!programa_terminado.load(std::memory_order_acquire)) {
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
@@ -198,15 +200,43 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
 
       // In the Pause key's hold the palette shown stays too, held change and all.
       const bool quieta = en_pausa.load(std::memory_order_relaxed);
-      // In the full screen the title bar is gone: the status goes over the picture. Without
-      // the recipe, whose passes change all the time: a change of pace or a wait shows it.
+      // In the full screen the title bar is gone: the title's lines go over the picture, with
+      // the way back. A change of pace or of what the program does shows them a while; a
+      // wait, the hold, a picture's fate or the first seconds' controls keep them up.
+      const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      const double ahora_ms = ms_desde_arranque();
       Estado estado;
       estado.ritmo = ritmo.load(std::memory_order_relaxed);
       estado.espera = static_cast<Espera>(estado_programa.load(std::memory_order_relaxed));
       estado.espera_ms = espera_programa_ms.load(std::memory_order_relaxed);
       estado.en_pausa = quieta;
-      aviso.mirar(texto_estado(nombre, estado), estado.espera != SIMULA || quieta,
-                  SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, ms_desde_arranque());
+      double hasta_ms = 0;
+      const std::string suceso = aviso_vigente(ahora_ms, hasta_ms);
+      const bool controles = controles_visibles(ahora_ms);
+      std::string clave = texto_estado(nombre, estado);
+      std::string lineas = clave;
+      const long long sembrado = reloj_sembrado.load(std::memory_order_relaxed);
+      if (completa && sembrado >= 0) {
+        // The passes as the title gives them, read as often.
+        const bool exactos = estado.espera != SIMULA || quieta;
+        if (exactos || ahora_ms - pasos_aviso_ms >= 250) {
+          pasos_aviso = pasos_vistos.load(std::memory_order_relaxed);
+          pasos_aviso_ms = ahora_ms;
+        }
+        lineas += "\nreloj " + std::to_string(sembrado) + " — " +
+                  con_miles(exactos ? pasos_aviso : redondear_pasos(pasos_aviso)) + " pasos";
+      }
+      if (!suceso.empty()) {
+        lineas += "\n" + suceso;
+        clave += "\n" + suceso;
+      }
+      if (controles) {
+        lineas += std::string("\n") + TEXTO_CONTROLES;
+        clave += "\ncontroles";
+      }
+      lineas += "\nF11 o doble clic: salir de la pantalla completa";
+      aviso.mirar(lineas, estado.espera != SIMULA || quieta || !suceso.empty() || controles,
+                  completa, ahora_ms, clave);
 
       // A new frame, the window, a held palette or the notice; nothing while all stands still.
       presentador.congelar(quieta);

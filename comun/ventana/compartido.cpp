@@ -37,6 +37,10 @@ std::string linea_receta() {
          std::to_string(s) + " --pasos " + std::to_string(pasos) + ")";
 }
 
+bool controles_visibles(double ahora_ms) {
+  return ahora_ms < CONTROLES_MS && !simulando.load(std::memory_order_relaxed);
+}
+
 void despedirse() {
   if (foto_pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos_hechos(), true);
   const std::string f = aviso_final();

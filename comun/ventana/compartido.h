@@ -45,6 +45,11 @@ extern std::atomic<std::uint64_t> pasos_vistos;  // the passes as of the last lo
 extern std::atomic<int> estado_programa;  // an Espera
 extern std::atomic<int> espera_programa_ms;
 
+// The controls are named in the title (and the full screen's notice) for the first seconds
+// of the card, until this time (ms_desde_arranque) or the first poll, whichever comes first.
+constexpr double CONTROLES_MS = 8000;
+bool controles_visibles(double ahora_ms);
+
 // The clock the program was seeded with, from its first look at time; negative until then.
 extern std::atomic<long long> reloj_sembrado;
 // The loop has begun: the program has polled the keyboard once.

@@ -629,11 +629,16 @@ case "$caso" in
       esperar 9 "la pausa ($modo)" titulo_es "morvela41 — máximo — pausa: oprime una tecla"
       sleep 0.5  # the notice fades in
       foto pausa
-      # The notice's corner: the picture's bottom-left, one line of text high.
-      read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 440 640 40)
+      # The notice's corner: the picture's bottom-left, a few lines of text high.
+      read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 360 640 120)
       [ "$fuera" -eq 0 ] || falla "$modo: la ventana difiere de la imagen del programa en $fuera puntos fuera del aviso"
       if [ "$modo" = completa ]; then
         [ "$dentro" -ge 100 ] || falla "a pantalla completa la pausa no muestra el aviso ($dentro puntos)"
+        # Status, recipe and the way back, each line at least a fortieth of the screen's
+        # 1024 rows high: the lines above the last reach past the picture's bottom 40 rows
+        # (80 of the screen's).
+        read -r _ arriba < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 380 640 60)
+        [ "$arriba" -ge 100 ] || falla "el aviso no llega a tres renglones legibles ($arriba puntos)"
       else
         [ "$dentro" -eq 0 ] || falla "en una ventana con título apareció un aviso ($dentro puntos)"
       fi
@@ -1089,6 +1094,39 @@ case "$caso" in
       [ -n "$n2" ] && [ "$n2" -gt "$n1" ]
     }
     esperar 5 "tras Ctrl+F5 la simulación sigue" avanza
+    ;;
+  aviso_captura)
+    # In the full screen a picture's fate goes over the picture for a few seconds, longer than
+    # a change of pace shows, and never into the picture saved. Ctrl+F5: the window manager
+    # keeps PrtSc for its own screenshots, as desktops do.
+    con_gestor
+    casa_con_imagenes Imágenes
+    hasta_el_paseo "" --pantalla-completa
+    aviso_visto() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 400 640 80)" -ge 50 ]; }
+    sin_aviso() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 360 640 120)" -eq 0 ]; }
+    esperar 12 "se va el aviso de la portada" sin_aviso
+    tecla ctrl+F5
+    esperar 2 "el aviso dice qué fue de la imagen" aviso_visto
+    desde=$SECONDS
+    comprobar_captura "$imagenes"
+    esperar 10 "el aviso de la imagen se va" sin_aviso
+    [ $((SECONDS - desde)) -ge 3 ] || falla "el aviso de la imagen duró menos de 3 s"
+    ;;
+  controles)
+    # At first the title names the controls; once the card's first seconds are over, or the
+    # walk has begun, it no longer does.
+    for como in espera tecla; do
+      arrancar
+      esperar 5 "el título nombra los controles ($como)" titulo_dice "— rueda ritmo · Impr Pant o Ctrl+F5 guardar · Pausa o clic derecho pausa · F11 pantalla completa"
+      if [ "$como" = tecla ]; then
+        tecla a
+        esperar 5 "los controles dejan el título tras la tecla" eval '! titulo_dice "rueda ritmo"'
+      else
+        esperar 15 "los controles dejan el título de la portada" eval '! titulo_dice "rueda ritmo"'
+        tarjeta_visible || falla "la portada se fue sola"
+      fi
+      acabar
+    done
     ;;
   *)
     falla "caso desconocido"
