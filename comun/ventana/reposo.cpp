@@ -38,7 +38,14 @@ int pantalla_perdida(Display*) {
   // The program thread needs nothing from the display to end: a poll, a wait or the beep's
   // device each give way to the end at once.
   for (int i = 0; i < 100 && !programa_terminado.load(std::memory_order_acquire); ++i) usleep(5000);
-  if (programa_terminado.load(std::memory_order_acquire)) despedirse();
+  if (programa_terminado.load(std::memory_order_acquire)) {
+    despedirse();
+  } else if (receta_al_salir) {
+    const long long s = reloj_sembrado.load(std::memory_order_relaxed);
+    std::fprintf(
+        stderr, "%s: reloj %lld, unos %s pasos (no se detuvo a tiempo para dar los exactos)\n",
+        nombre_programa, s, con_miles(pasos_vistos.load(std::memory_order_relaxed)).c_str());
+  }
   _exit(1);
 }
 
