@@ -61,12 +61,22 @@ void alternar_pantalla_completa(SDL_Window* w) {
   SDL_SetWindowFullscreen(w, completa ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+std::thread* hilo_programa = nullptr;  // window thread only
+
 int milisegundos_hasta(reloj::time_point t) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - reloj::now()).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
 }
 
 }  // namespace
+
+bool recoger_programa(int ms) {
+  for (int i = 0; i < ms && !programa_terminado.load(std::memory_order_acquire); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!programa_terminado.load(std::memory_order_acquire)) return false;
+  if (hilo_programa && hilo_programa->joinable()) hilo_programa->join();
+  return true;
+}
 
 int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   nombre_programa = nombre;
@@ -137,6 +147,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       programa_terminado.store(true, std::memory_order_release);
       despertar();
     });
+    hilo_programa = &hilo;
 
     bool ventana_cambiada = false;
     std::uint64_t pasos_aviso = 0;  // the passes the full screen's notice gives
@@ -260,7 +271,8 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       }
       reposo.dormir(ms);
     }
-    hilo.join();
+    if (hilo.joinable()) hilo.join();
+    hilo_programa = nullptr;
     despedirse();
     if (opciones.latencia_ms)
       *opciones.latencia_ms =

@@ -37,8 +37,7 @@ int pantalla_perdida(Display*) {
   pedir_fin();
   // The program thread needs nothing from the display to end: a poll, a wait or the beep's
   // device each give way to the end at once.
-  for (int i = 0; i < 100 && !programa_terminado.load(std::memory_order_acquire); ++i) usleep(5000);
-  if (programa_terminado.load(std::memory_order_acquire)) {
+  if (recoger_programa(500)) {
     despedirse();
   } else if (receta_al_salir) {
     const long long s = reloj_sembrado.load(std::memory_order_relaxed);
