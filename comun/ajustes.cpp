@@ -1,5 +1,7 @@
 #include "ajustes.h"
 
+#include <algorithm>
+
 namespace mv {
 
 namespace {
@@ -27,6 +29,43 @@ std::string citar(std::string_view s) {
 }
 
 }  // namespace
+
+std::string_view cercana(std::string_view palabra, const std::vector<std::string_view>& nombres) {
+  // Edits between the two, an adjacent swap counting as one.
+  auto distancia = [](std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        d[i][j] = std::min(
+            {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    return d[a.size()][b.size()];
+  };
+  std::string_view mejor;
+  std::size_t menor = 0;
+  bool empate = false;
+  for (std::string_view n : nombres) {
+    // The start of a name is that name ("--pantalla"); otherwise one slip, or two in a name
+    // of five letters or more: "--rtimo" is --ritmo, "--rejol" --reloj, but "--gris" is
+    // nobody's.
+    const bool comienzo = palabra.size() >= 2 && n.substr(0, palabra.size()) == palabra;
+    const std::size_t d = comienzo ? 1 : distancia(palabra, n);
+    const std::size_t tope = n.size() >= 5 ? 2 : 1;
+    if (d > tope) continue;
+    if (mejor.empty() || d < menor) {
+      mejor = n;
+      menor = d;
+      empate = false;
+    } else if (d == menor) {
+      empate = true;
+    }
+  }
+  return empate ? std::string_view() : mejor;
+}
 
 bool leer_ritmo(std::string_view texto, long& ritmo) {
   if (texto == "max" || texto == "máximo") {
@@ -81,6 +120,7 @@ std::string texto_estado(const std::string& nombre, const Estado& e) {
     t += " — espera de " + std::to_string((e.espera_ms + 500) / 1000) +
          " s — la tecla cuenta al terminar";
   if (!e.aviso.empty()) t += " — " + e.aviso;
+  if (e.controles) t += std::string(" — ") + TEXTO_CONTROLES;
   return t;
 }
 
@@ -122,6 +162,12 @@ Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_rel
       if (l.error.empty() && !leer_reloj(v, l.ajustes.reloj))
         l.error = "--reloj " + ERROR_RELOJ + ": " + citar(v);
       l.ajustes.reloj_fijo = reloj_dado = true;
+    } else if (a.size() > 2 && a.substr(0, 2) == "--") {
+      const std::string_view dicha = a.substr(0, a.find('='));
+      const std::string_view quiso =
+          cercana(dicha.substr(2), {"ritmo", "reloj", "pantalla-completa", "help", "version"});
+      l.error = "opción desconocida: " + std::string(dicha);
+      if (!quiso.empty()) l.error += "; ¿quiso decir --" + std::string(quiso) + "?";
     } else {
       l.ignorados.emplace_back(a);
     }
@@ -163,17 +209,21 @@ std::string ayuda(const char* nombre) {
          "  --pantalla-completa  empieza a pantalla completa\n"
          "  -h, --help           muestra esta ayuda y termina\n"
          "  -V, --version        muestra la versión y termina\n"
-         "Cualquier otro argumento se ignora, con un aviso.\n"
+         "Cualquier otro argumento se ignora, con un aviso, salvo una opción --... que no\n"
+         "es ninguna de estas: es un error, que dice la que quizá quiso decir.\n"
          "\n"
          "Teclado: cualquier tecla quita la portada y cualquier tecla termina la simulación;\n"
          "solas no cuentan Mayúsculas, Control, Alt, Alt Gr, Super ni las de bloqueo. Una\n"
-         "tecla oprimida en una espera cuenta cuando la espera acaba. Impr Pant y Pausa\n"
-         "tampoco llegan al programa:\n"
-         "  Impr Pant  guarda la imagen del programa, con su paleta, en la carpeta de\n"
-         "             imágenes (XDG_PICTURES_DIR de user-dirs.dirs, o la carpeta personal)\n"
-         "             como PROGRAMA-relojS-pasosN.png, sin reemplazar nada\n"
-         "  Pausa      detiene el programa, y sus esperas, hasta la tecla siguiente, que\n"
-         "             no llega al programa; el clic derecho hace lo mismo\n"
+         "tecla oprimida en una espera cuenta cuando la espera acaba. Esc es del programa.\n"
+         "Estas no llegan al programa, ni lo que se oprime con Super, que es del escritorio:\n"
+         "  Impr Pant o Ctrl+F5  guarda la imagen del programa, con su paleta, en la\n"
+         "                       carpeta de imágenes (XDG_PICTURES_DIR de user-dirs.dirs,\n"
+         "                       o la carpeta personal) como PROGRAMA-relojS-pasosN.png,\n"
+         "                       sin reemplazar nada\n"
+         "  Pausa                detiene el programa, y sus esperas, hasta la tecla\n"
+         "                       siguiente, que no llega al programa; el clic derecho\n"
+         "                       hace lo mismo\n"
+         "  F11 o Alt+Intro      pone o quita la pantalla completa\n"
          "Ratón: la rueda sube o baja el ritmo por pasos redondos (1000, 2000, 5000, 10000,\n"
          "20000, 50000, 150000, 300000, 1500000, 15000000, 150000000, max); el botón del\n"
          "medio vuelve a " +
@@ -183,9 +233,10 @@ std::string ayuda(const char* nombre) {
          "El título de la ventana (a pantalla completa, un aviso sobre la imagen) dice el\n"
          "ritmo, si el programa espera y la receta del dibujo: el reloj con que sembró el\n"
          "azar y los pasos hechos. morvelafoto PROGRAMA --reloj S --pasos N hace la misma\n"
-         "imagen. Un paso es una consulta al teclado sin tecla, una pasada del bucle, salvo\n"
-         "al final del brillo de morvela5, que consulta una vez más: tras k reinicios por\n"
-         "brillo, N pasos son N - k pasadas del bucle.\n"
+         "imagen; al terminar, la salida de errores da esa orden. Un paso es una consulta\n"
+         "al teclado sin tecla, una pasada del bucle, salvo al final del brillo de\n"
+         "morvela5, que consulta una vez más: tras k reinicios por brillo, N pasos son\n"
+         "N - k pasadas del bucle.\n"
          "\n"
          "Parpadeo: lo que se ve de la paleta cambia a lo sumo 3 veces por segundo, a\n"
          "cualquier ritmo, para no dar destellos a las personas fotosensibles; los cambios\n"

@@ -32,9 +32,16 @@ struct Lectura {
 // How every complaint about the command line ends, a bad value or an unknown argument alike.
 constexpr const char* PRUEBE_AYUDA = " (pruebe --help)";
 
+// The name among `nombres` a slip of the keyboard would turn into `palabra` (a letter wrong,
+// missing, extra or two swapped; two such slips in a longer name), the nearest if only one is;
+// empty when none is near enough to be meant.
+std::string_view cercana(std::string_view palabra, const std::vector<std::string_view>& nombres);
+
 // The command line and then MORVELA_RELOJ (entorno_reloj, null when unset), which means
 // the same as --reloj; the command line wins. The old programs ignored their arguments, so
-// anything else is ignored too, and only named. --help and --version win over anything else.
+// anything else is ignored too, and only named, except a long option (--...) that is none of
+// ours: that is a mistyped one, refused with the one it was likely meant to be. --help and
+// --version win over anything else.
 Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj);
 
 // "max" (or "máximo") for flat out, or whole passes per second in range; nothing else.
@@ -58,7 +65,12 @@ struct Estado {
   bool exactos = false;     // the passes stand still: all their digits, not rounded
   bool en_pausa = false;    // held by the Pause key
   std::string aviso;        // for a few seconds: where a picture went, or why not
+  bool controles = false;   // the first seconds of the card: the controls, named
 };
+// The controls beyond the program's keys, as the window names them at first.
+constexpr const char* TEXTO_CONTROLES =
+    "rueda ritmo · Impr Pant o Ctrl+F5 guardar · Pausa o clic derecho pausa · F11 pantalla "
+    "completa";
 // "morvela41 — 150 000 pasos/s — reloj 1234 — 5 120 000 pasos — pausa: oprime una tecla".
 std::string texto_estado(const std::string& nombre, const Estado& e);
 // Thousands apart by a space, as Spanish writes them: "12 345 678".

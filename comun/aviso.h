@@ -17,8 +17,12 @@ class Aviso {
   static constexpr double SALE_MS = 600;   // from full to nothing
 
   // Called each time the window looks, with what the status says now, whether the program
-  // waits for a key or for time, and whether there is no title bar to say it.
-  void mirar(const std::string& texto, bool espera, bool sin_titulo, double ahora_ms) {
+  // waits for a key or for time (or anything else keeps the notice up), and whether there is
+  // no title bar to say it. Only a change of `clave` (the text itself when empty) shows the
+  // notice again: the passes in the text run all the time.
+  void mirar(const std::string& texto, bool espera, bool sin_titulo, double ahora_ms,
+             const std::string& clave = {}) {
+    const std::string& c = clave.empty() ? texto : clave;
     const double dt = visto_ms_ < 0 ? 0 : std::max(0.0, ahora_ms - visto_ms_);
     visto_ms_ = ahora_ms;
     if (!sin_titulo) {
@@ -26,12 +30,14 @@ class Aviso {
       opacidad_ = 0;
       sin_titulo_ = false;
       texto_ = texto;
+      clave_ = c;
       return;
     }
-    if (!sin_titulo_ || texto != texto_) {
+    if (!sin_titulo_ || c != clave_) {
       hasta_ms_ = ahora_ms + DURA_MS;
-      texto_ = texto;
+      clave_ = c;
     }
+    texto_ = texto;
     sin_titulo_ = true;
     espera_ = espera;
     if (visible(ahora_ms))
@@ -56,6 +62,7 @@ class Aviso {
   bool visible(double ahora_ms) const { return espera_ || ahora_ms < hasta_ms_; }
 
   std::string texto_;
+  std::string clave_;
   bool espera_ = false;
   bool sin_titulo_ = false;
   double hasta_ms_ = -1;

@@ -26,8 +26,6 @@ namespace mv::ventana {
 
 namespace {
 
-std::atomic<bool> programa_terminado{false};
-
 // The installed icon's picture, on the window too.
 void poner_icono(SDL_Window* w) {
   SDL_Surface* s =
@@ -58,12 +56,27 @@ void explicar_fallo(const char* que) {
                que, w && *w ? w : (d ? d : ""), SDL_GetError());
 }
 
+void alternar_pantalla_completa(SDL_Window* w) {
+  const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(w, completa ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+std::thread* hilo_programa = nullptr;  // window thread only
+
 int milisegundos_hasta(reloj::time_point t) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - reloj::now()).count();
   return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
 }
 
 }  // namespace
+
+bool recoger_programa(int ms) {
+  for (int i = 0; i < ms && !programa_terminado.load(std::memory_order_acquire); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!programa_terminado.load(std::memory_order_acquire)) return false;
+  if (hilo_programa && hilo_programa->joinable()) hilo_programa->join();
+  return true;
+}
 
 int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   nombre_programa = nombre;
@@ -134,8 +147,11 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       programa_terminado.store(true, std::memory_order_release);
       despertar();
     });
+    hilo_programa = &hilo;
 
     bool ventana_cambiada = false;
+    std::uint64_t pasos_aviso = 0;  // the passes the full screen's notice gives
+    double pasos_aviso_ms = -1e9;
     while (!programa_terminado.load(std::memory_order_acquire)) {
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
@@ -145,11 +161,20 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         } else if (e.type == SDL_WINDOWEVENT) {
           ventana_cambiada = true;  // exposed, resized, shown again...
         } else if (e.type == SDL_KEYDOWN && !e.key.repeat && !es_modificador(e.key.keysym.sym)) {
-          // As in 1999, PrtSc and Pause never reach the program, nor the key that resumes.
+          // As in 1999, PrtSc and Pause never reach the program, nor the key that resumes;
+          // nor do the keys of today's machines: F11 and Alt+Enter for the full screen,
+          // Ctrl+F5 for a picture where the desktop keeps PrtSc, the desktop's Super+key.
           const SDL_Keycode k = e.key.keysym.sym;
-          if (k == SDLK_PRINTSCREEN)
+          const Uint16 m = e.key.keysym.mod;
+          if (k == SDLK_PRINTSCREEN || (k == SDLK_F5 && (m & KMOD_CTRL))) {
             pedir_foto();
-          else if (en_pausa.load(std::memory_order_relaxed))
+          } else if (k == SDLK_F11 ||
+                     ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (m & KMOD_ALT))) {
+            alternar_pantalla_completa(w);
+            ventana_cambiada = true;
+          } else if (m & KMOD_GUI) {
+            // The desktop's, even where it has no use for it.
+          } else if (en_pausa.load(std::memory_order_relaxed))
             pausar(false);
           else if (k == SDLK_PAUSE)
             pausar(true);
@@ -168,8 +193,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
           ritmo.store(RITMO_1999, std::memory_order_relaxed);  // the way back to the default
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
                    e.button.clicks % 2 == 0) {  // each double click, even one right after another
-          const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(w, completa ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          alternar_pantalla_completa(w);
           ventana_cambiada = true;
         }
       }
@@ -187,15 +211,43 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
 
       // In the Pause key's hold the palette shown stays too, held change and all.
       const bool quieta = en_pausa.load(std::memory_order_relaxed);
-      // In the full screen the title bar is gone: the status goes over the picture. Without
-      // the recipe, whose passes change all the time: a change of pace or a wait shows it.
+      // In the full screen the title bar is gone: the title's lines go over the picture, with
+      // the way back. A change of pace or of what the program does shows them a while; a
+      // wait, the hold, a picture's fate or the first seconds' controls keep them up.
+      const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      const double ahora_ms = ms_desde_arranque();
       Estado estado;
       estado.ritmo = ritmo.load(std::memory_order_relaxed);
       estado.espera = static_cast<Espera>(estado_programa.load(std::memory_order_relaxed));
       estado.espera_ms = espera_programa_ms.load(std::memory_order_relaxed);
       estado.en_pausa = quieta;
-      aviso.mirar(texto_estado(nombre, estado), estado.espera != SIMULA || quieta,
-                  SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, ms_desde_arranque());
+      double hasta_ms = 0;
+      const std::string suceso = aviso_vigente(ahora_ms, hasta_ms);
+      const bool controles = controles_visibles(ahora_ms);
+      std::string clave = texto_estado(nombre, estado);
+      std::string lineas = clave;
+      const long long sembrado = reloj_sembrado.load(std::memory_order_relaxed);
+      if (completa && sembrado >= 0) {
+        // The passes as the title gives them, read as often.
+        const bool exactos = estado.espera != SIMULA || quieta;
+        if (exactos || ahora_ms - pasos_aviso_ms >= 250) {
+          pasos_aviso = pasos_vistos.load(std::memory_order_relaxed);
+          pasos_aviso_ms = ahora_ms;
+        }
+        lineas += "\nreloj " + std::to_string(sembrado) + " — " +
+                  con_miles(exactos ? pasos_aviso : redondear_pasos(pasos_aviso)) + " pasos";
+      }
+      if (!suceso.empty()) {
+        lineas += "\n" + suceso;
+        clave += "\n" + suceso;
+      }
+      if (controles) {
+        lineas += std::string("\n") + TEXTO_CONTROLES;
+        clave += "\ncontroles";
+      }
+      lineas += "\nF11 o doble clic: salir de la pantalla completa";
+      aviso.mirar(lineas, estado.espera != SIMULA || quieta || !suceso.empty() || controles,
+                  completa, ahora_ms, clave);
 
       // A new frame, the window, a held palette or the notice; nothing while all stands still.
       presentador.congelar(quieta);
@@ -219,7 +271,9 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
       }
       reposo.dormir(ms);
     }
-    hilo.join();
+    if (hilo.joinable()) hilo.join();
+    hilo_programa = nullptr;
+    despedirse();
     if (opciones.latencia_ms)
       *opciones.latencia_ms =
           std::chrono::duration<double, std::milli>(reloj::now() - ultima_inyeccion).count();

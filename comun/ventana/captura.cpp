@@ -24,6 +24,16 @@ constexpr double AVISO_MS = 5000;
 std::mutex aviso_m;
 std::string aviso;       // under aviso_m
 double aviso_hasta = 0;  // under aviso_m
+std::string del_final;   // under aviso_m
+
+// What became of a picture, in the title and, as the program ends, on standard error.
+void contar(const std::string& texto, bool al_final) {
+  if (al_final) {
+    std::lock_guard<std::mutex> l(aviso_m);
+    del_final = texto;
+  }
+  avisar(texto);
+}
 
 }  // namespace
 
@@ -66,31 +76,38 @@ void pedir_foto() {
     avisar("la imagen se guardará cuando siga la simulación");
 }
 
-void guardar_foto(long pasos) {
+void guardar_foto(long pasos, bool al_final) {
   foto_pedida.store(false, std::memory_order_relaxed);
   const long long reloj = reloj_sembrado.load(std::memory_order_relaxed);
   if (reloj < 0) {
-    avisar("no se guardó la imagen: el programa aún no ha tomado la hora");
+    contar("no se guardó la imagen: el programa aún no ha tomado la hora", al_final);
     return;
   }
   const std::string carpeta = carpeta_imagenes();
   const std::string ruta = carpeta + "/" + nombre_receta(nombre_programa, reloj, pasos);
   if (!crear_carpetas(carpeta)) {
-    avisar("no se guardó la imagen: no se pudo crear la carpeta " + carpeta + ": " + causa(errno));
+    contar("no se guardó la imagen: no se pudo crear la carpeta " + carpeta + ": " + causa(errno),
+           al_final);
     return;
   }
   if (ocupante(ruta) != Ocupante::nada) {
-    avisar("no se guardó la imagen: ya existe " + ruta);
+    contar("no se guardó la imagen: ya existe " + ruta, al_final);
     return;
   }
   if (!guardar_png(ruta, pixeles, plataforma::paleta(), 1,
                    receta_png(nombre_programa, reloj, pasos), false)) {
     const int e = errno;
-    avisar(e == EEXIST ? "no se guardó la imagen: ya existe " + ruta
-                       : "no se guardó la imagen en " + carpeta + ": " + causa(e));
+    contar(e == EEXIST ? "no se guardó la imagen: ya existe " + ruta
+                       : "no se guardó la imagen en " + carpeta + ": " + causa(e),
+           al_final);
     return;
   }
-  avisar("imagen guardada en " + ruta);
+  contar("imagen guardada en " + ruta, al_final);
+}
+
+std::string aviso_final() {
+  std::lock_guard<std::mutex> l(aviso_m);
+  return del_final;
 }
 
 }  // namespace mv::ventana

@@ -45,6 +45,11 @@ extern std::atomic<std::uint64_t> pasos_vistos;  // the passes as of the last lo
 extern std::atomic<int> estado_programa;  // an Espera
 extern std::atomic<int> espera_programa_ms;
 
+// The controls are named in the title (and the full screen's notice) for the first seconds
+// of the card, until this time (ms_desde_arranque) or the first poll, whichever comes first.
+constexpr double CONTROLES_MS = 8000;
+bool controles_visibles(double ahora_ms);
+
 // The clock the program was seeded with, from its first look at time; negative until then.
 extern std::atomic<long long> reloj_sembrado;
 // The loop has begun: the program has polled the keyboard once.
@@ -59,7 +64,11 @@ void pausar(bool si);
 // pixels and passes agree.
 extern std::atomic<bool> foto_pedida;
 void pedir_foto();
-void guardar_foto(long pasos);  // program thread, between passes
+// Program thread, between passes; or once it has ended. A picture saved as the program ends
+// (al_final) says what became of it on standard error too, where it is still read.
+void guardar_foto(long pasos, bool al_final = false);
+// What became of the picture saved as the program ended, for standard error; empty if none.
+std::string aviso_final();
 
 // A line the title shows for a few seconds; any thread.
 void avisar(const std::string& texto);
@@ -68,6 +77,16 @@ std::string aviso_vigente(double ahora_ms, double& hasta_ms);
 
 // The program thread's own count of passes; read by others only once it has ended.
 long sondeos_hechos();
+extern std::atomic<bool> programa_terminado;
+// Window thread: waits up to ms for the program thread to end, and takes it in if it has.
+bool recoger_programa(int ms);
+// The line said on standard error when the program has ended, whatever ended it: its recipe
+// and the command that makes its picture again. Only once the program thread has ended.
+std::string linea_receta();
+extern bool receta_al_salir;  // say it (a program's main), or not (benchmarks)
+// Once the program thread has ended: a picture still asked for is saved from the screen it
+// ended on, then what became of it and the recipe go to standard error.
+void despedirse();
 // Time the program spent in getch and delay.
 reloj::duration tiempo_esperado();
 

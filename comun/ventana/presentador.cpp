@@ -114,7 +114,7 @@ void Presentador::presentar(const Cuadro& c, bool forzar, const std::string& avi
     for (const Zona& z : zonas_) ampliar(d, e, c.pixeles, lut, z);
   else
     reducir(d, e, c.pixeles, rgb);
-  if (opacidad > 0) rotular(d, nueva, aviso, opacidad);
+  if (opacidad > 0) rotular(d, nueva, opacidad);
   SDL_UnlockSurface(d);
   if (d != s) SDL_BlitSurface(d, nullptr, s, nullptr);
   if (todo) {
@@ -193,42 +193,80 @@ void Presentador::reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* p
 
 namespace {
 
-// The letters' size in screen pixels: the console's own, larger on a large screen.
+// The letters' size in screen pixels: the console's own, a whole multiple on a larger screen,
+// so a line is at least a fortieth of the screen's height.
 int letra(const SDL_Surface* s) {
-  return std::max(1, s->h / 1000);
+  return std::max(1, (s->h + 639) / 640);
+}
+
+// The text's lines, each cut to at most `ancho` letters (Latin-1, one byte a letter): between
+// the parts of a list (" · ") where one ends past half the line, else at a space; a word
+// longer than a line is cut where the line ends.
+std::vector<std::string> renglones(const std::string& texto, std::size_t ancho) {
+  std::vector<std::string> r;
+  if (ancho == 0) return r;
+  const std::string l = latin1(texto);
+  std::size_t i = 0;
+  while (i <= l.size()) {
+    std::size_t fin = l.find('\n', i);
+    if (fin == std::string::npos) fin = l.size();
+    std::string_view linea(l.data() + i, fin - i);
+    do {
+      std::size_t corte = linea.size();
+      if (corte > ancho) {
+        const std::size_t parte = linea.rfind(" \xB7 ", ancho);
+        corte =
+            parte != std::string_view::npos && parte >= ancho / 2 ? parte : linea.rfind(' ', ancho);
+        if (corte == std::string_view::npos || corte == 0) corte = ancho;
+      }
+      r.emplace_back(linea.substr(0, corte));
+      linea.remove_prefix(corte);
+      // The next line starts at the next word: no space or list mark left before it.
+      if (linea.substr(0, 3) == " \xB7 ") linea.remove_prefix(3);
+      while (!linea.empty() && linea.front() == ' ') linea.remove_prefix(1);
+    } while (!linea.empty());
+    i = fin + 1;
+  }
+  return r;
 }
 
 }  // namespace
 
-// The notice's box: the bottom-left corner of the picture, one line, never past its side.
-SDL_Rect Presentador::caja(const SDL_Surface* s, const Encaje& e, const std::string& texto) const {
+// The notice's box: the bottom-left corner of the picture, its lines cut to the picture's
+// width.
+SDL_Rect Presentador::caja(const SDL_Surface* s, const Encaje& e, const std::string& texto) {
   const int f = letra(s), margen = 8 * f, borde = 4 * f;
-  const int letras = static_cast<int>(latin1(texto).size());
-  const int an = std::min(letras * 8 * f + 2 * borde, e.ancho - 2 * margen);
-  const int al = std::min(16 * f + 2 * borde, e.alto - 2 * margen);
-  if (an <= 0 || al <= 0) return {0, 0, 0, 0};
+  const int caben = (e.ancho - 2 * margen - 2 * borde) / (8 * f);
+  lineas_ = renglones(texto, static_cast<std::size_t>(std::max(caben, 0)));
+  std::size_t letras = 0;
+  for (const std::string& l : lineas_) letras = std::max(letras, l.size());
+  const int n = static_cast<int>(lineas_.size());
+  const int an = std::min(static_cast<int>(letras) * 8 * f + 2 * borde, e.ancho - 2 * margen);
+  const int al = std::min(n * 16 * f + 2 * borde, e.alto - 2 * margen);
+  if (an <= 0 || al <= 0 || n == 0) return {0, 0, 0, 0};
   return {e.x + margen, e.y + e.alto - margen - al, an, al};
 }
 
-// Darkens the box and writes the text in light grey, both in proportion to the opacity, over
-// what is already drawn there.
-void Presentador::rotular(SDL_Surface* s, const SDL_Rect& r, const std::string& texto,
-                          double opacidad) {
+// Darkens the box and writes its lines in light grey, both in proportion to the opacity,
+// over what is already drawn there.
+void Presentador::rotular(SDL_Surface* s, const SDL_Rect& r, double opacidad) {
   if (r.w <= 0 || r.h <= 0) return;
-  const std::string l = latin1(texto);
   const int f = letra(s), borde = 4 * f;
   const unsigned sombra = static_cast<unsigned>(256 * (1 - 0.7 * opacidad));
   const unsigned tinta = static_cast<unsigned>(256 * opacidad);
   for (int y = 0; y < r.h; ++y) {
     std::uint32_t* p = fila(s, r.y + y) + r.x;
-    const int gy = (y - borde) / f;
+    const int gy = y >= borde ? (y - borde) / f : -1;
+    const std::size_t renglon = gy >= 0 ? static_cast<std::size_t>(gy / 16) : lineas_.size();
+    const std::string* l = renglon < lineas_.size() ? &lineas_[renglon] : nullptr;
     for (int x = 0; x < r.w; ++x) {
       Uint8 c[3];
       SDL_GetRGB(p[x], s->format, &c[0], &c[1], &c[2]);
       const int gx = (x - borde) / f;
       const std::size_t n = static_cast<std::size_t>(gx / 8);
-      const bool punto = y >= borde && x >= borde && gy < 16 && n < l.size() &&
-                         (fuente8x16[static_cast<unsigned char>(l[n])][gy] & (0x80 >> gx % 8));
+      const bool punto =
+          l && x >= borde && n < l->size() &&
+          (fuente8x16[static_cast<unsigned char>((*l)[n])][gy % 16] & (0x80 >> gx % 8));
       for (Uint8& v : c)
         v = static_cast<Uint8>(punto ? (v * (256 - tinta) + 230 * tinta) >> 8 : (v * sombra) >> 8);
       p[x] = SDL_MapRGB(s->format, c[0], c[1], c[2]);

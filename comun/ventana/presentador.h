@@ -36,8 +36,8 @@ class Presentador {
   double paleta_libre_desde_ms() const { return parpadeo_.libre_desde_ms(); }
 
   // Shows the frame if it, the palette shown, the notice or the window changed (or when
-  // forced), with the notice over it at that opacity (0: none). Only the parts that changed
-  // are drawn and sent to the screen.
+  // forced), with the notice (lines apart by '\n') over it at that opacity (0: none). Only the
+  // parts that changed are drawn and sent to the screen.
   void presentar(const Cuadro& c, bool forzar, const std::string& aviso = {}, double opacidad = 0);
   // While frozen, the palette shown stays as it is, whatever the frames bring.
   void congelar(bool si) { congelada_ = si; }
@@ -51,8 +51,8 @@ class Presentador {
                const Zona& z);
   void reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* px, const Paleta& rgb);
   void cambios(const std::uint8_t* px);
-  SDL_Rect caja(const SDL_Surface* s, const Encaje& e, const std::string& texto) const;
-  void rotular(SDL_Surface* s, const SDL_Rect& r, const std::string& texto, double opacidad);
+  SDL_Rect caja(const SDL_Surface* s, const Encaje& e, const std::string& texto);
+  void rotular(SDL_Surface* s, const SDL_Rect& r, double opacidad);
 
   SDL_Window* ventana_;
   bool congelada_ = false;
@@ -70,6 +70,7 @@ class Presentador {
   std::string aviso_;  // the notice shown, where and how strongly
   double opacidad_ = 0;
   SDL_Rect caja_{0, 0, 0, 0};
+  std::vector<std::string> lineas_;  // the notice's, as cut to fit, in Latin-1
 };
 
 }  // namespace mv::ventana

@@ -131,9 +131,11 @@ int plataforma::sondear() {
     return 0;
   }
   const long n = acompasar();
+  // A key or the end that came during the look's sleep or the Pause key's hold is this
+  // poll's: the picture shown meanwhile is the one the program ends on.
+  if (hay_tecla_o_fin()) return 1;
   ++sondeos;
-  // A key that came during the look's sleep is seen at the next poll.
-  mirar_en(hay_tecla_o_fin() ? 1 : n);
+  mirar_en(n);
   return 0;
 }
 

@@ -24,14 +24,26 @@ void despertar() {
 namespace {
 
 // Xlib ends the process when the connection to the display is lost, through exit(), which
-// would tear down what the program thread may be waiting on; this says why in one line and
-// ends everything at once instead. Texts to a pipe are already out: each is flushed.
+// would tear down what the program thread may be waiting on; this says why in one line, lets
+// the program stop at its next poll so its recipe is exact, and ends everything at once
+// instead. Texts to a pipe are already out: each is flushed.
 int pantalla_perdida(Display*) {
   char linea[256];
   const int n = std::snprintf(linea, sizeof linea, "%s: se perdió la conexión con la pantalla\n",
                               nombre_programa);
   if (n > 0 && write(STDERR_FILENO, linea, std::min<std::size_t>(n, sizeof linea - 1)) < 0) {
     // Nowhere left to say it.
+  }
+  pedir_fin();
+  // The program thread needs nothing from the display to end: a poll, a wait or the beep's
+  // device each give way to the end at once.
+  if (recoger_programa(500)) {
+    despedirse();
+  } else if (receta_al_salir) {
+    const long long s = reloj_sembrado.load(std::memory_order_relaxed);
+    std::fprintf(
+        stderr, "%s: reloj %lld, unos %s pasos (no se detuvo a tiempo para dar los exactos)\n",
+        nombre_programa, s, con_miles(pasos_vistos.load(std::memory_order_relaxed)).c_str());
   }
   _exit(1);
 }

@@ -28,6 +28,8 @@ void Titulo::poner() {
   double aviso_hasta = 0;
   e.aviso = aviso_vigente(ahora, aviso_hasta);
   proxima_ms_ = e.aviso.empty() ? -1 : aviso_hasta;
+  e.controles = controles_visibles(ahora);
+  if (e.controles && (proxima_ms_ < 0 || CONTROLES_MS < proxima_ms_)) proxima_ms_ = CONTROLES_MS;
   const std::string t = texto_estado(nombre_, e);
   if (t == texto_) return;
   texto_ = t;

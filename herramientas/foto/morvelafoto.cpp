@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   try {
     o = leer(argc, argv);
   } catch (const Invalido& e) {
-    std::fprintf(stderr, "morvelafoto: %s\nPruebe «morvelafoto --help».\n", e.mensaje.c_str());
+    std::fprintf(stderr, "morvelafoto: %s (pruebe --help)\n", e.mensaje.c_str());
     return 2;
   }
   if (!o.atlas.empty()) return atlas(o);

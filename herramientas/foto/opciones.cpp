@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ajustes.h"
 #include "destinos.h"
 
 namespace mv::foto {
@@ -120,6 +121,11 @@ long numero(const std::string& opcion, const char* texto, long minimo, long maxi
   const std::string_view t(texto);
   bool ok = !t.empty();
   for (char c : t) ok = ok && c >= '0' && c <= '9';
+  const bool negativo =
+      t.size() > 1 && t[0] == '-' && t.find_first_not_of("0123456789", 1) == std::string_view::npos;
+  if (negativo)
+    throw Invalido{"el valor de " + opcion + " no puede ser negativo (va de " +
+                   std::to_string(minimo) + " a " + std::to_string(maximo) + "): «" + texto + "»"};
   if (!ok) throw Invalido{"el valor de " + opcion + " no es un número entero: «" + texto + "»"};
   // Past 13 significant digits every value is out of range, so the sum cannot overflow.
   std::string_view d = t;
@@ -190,7 +196,13 @@ std::vector<const option*> candidatas(std::string_view nombre) {
   }
   const std::string dicha = "--" + std::string(larga);
   const auto v = candidatas(larga);
-  if (v.empty()) throw Invalido{"opción desconocida: " + dicha};
+  if (v.empty()) {
+    std::vector<std::string_view> nombres;
+    for (const option* o = largas; o->name; ++o) nombres.emplace_back(o->name);
+    const std::string_view quiso = cercana(larga, nombres);
+    throw Invalido{"opción desconocida: " + dicha +
+                   (quiso.empty() ? "" : "; ¿quiso decir --" + std::string(quiso) + "?")};
+  }
   if (v.size() > 1) {
     std::string lista;
     for (std::size_t i = 0; i < v.size(); ++i)
@@ -309,7 +321,8 @@ Opciones leer(int argc, char** argv) {
   o.programa = buscar_programa(argv[optind]);
   if (!o.programa)
     throw Invalido{std::string("programa desconocido: «") + argv[optind] +
-                   "» (morvela0, morvela1, morvela2, morvela3, morvela4, morvela41 o morvela5)"};
+                   "»; los programas son morvela0, morvela1, morvela2, morvela3, morvela4, "
+                   "morvela41 y morvela5"};
 
   if (atlas_dado) {
     // What would make files of their own for each run, or change its thumbnails.

@@ -324,7 +324,8 @@ TEST(Atlas, LoQueNoSeHaceSeRechazaSinTocarNada) {
     EXPECT_EQ(s.out, "") << todo;
     EXPECT_EQ(s.err.rfind("morvelafoto: ", 0), 0u) << todo << ": " << s.err;
     EXPECT_NE(s.err.find(c.mensaje), std::string::npos) << todo << ": " << s.err;
-    EXPECT_EQ(s.err.substr(s.err.find('\n') + 1), "Pruebe «morvelafoto --help».\n") << todo;
+    EXPECT_EQ(s.err.find('\n'), s.err.size() - 1) << todo << ": " << s.err;  // one line
+    EXPECT_EQ(s.err.substr(s.err.rfind(" (")), " (pruebe --help)\n") << todo;
     iguales(todo_bajo(d.ruta), antes, todo);
   }
 }

@@ -686,9 +686,12 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
   const std::string largo_png = std::string(252, 'a') + ".png";  // one byte past the limit
   const std::vector<Caso> casos = {
       {{}, "falta el PROGRAMA"},
-      {{"morvela9"}, "programa desconocido"},
+      {{"morvela9"}, "programa desconocido: «morvela9»; los programas son morvela0, morvela1, "},
       {{"morvela3", "morvela4"}, "sobra el argumento: morvela4"},
-      {{"morvela3", "--opcion-rara"}, "opción desconocida: --opcion-rara"},
+      {{"morvela3", "--opcion-rara"}, "opción desconocida: --opcion-rara (pruebe --help)"},
+      {{"morvela3", "--psaos", "5"}, "opción desconocida: --psaos; ¿quiso decir --pasos?"},
+      {{"morvela3", "--relok=5"}, "opción desconocida: --relok; ¿quiso decir --reloj?"},
+      {{"--sin-imagne", "morvela3"}, "¿quiso decir --sin-imagen?"},
       {{"-xq", "morvela3"}, "opción desconocida: -x"},
       {{"morvela3", "-ñ"}, "opción desconocida: «-ñ»"},
       {{"--re", "5", "morvela3"}, "opción ambigua: --re (puede ser --reloj o --reinicios)"},
@@ -698,7 +701,8 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
       {{"morvela3", "--pasos"}, "falta el valor de --pasos"},
       {{"morvela3", "--pas=12a"}, "el valor de --pas no es un número entero"},
       {{"morvela3", "-p", "12a"}, "el valor de -p no es un número entero"},
-      {{"morvela3", "-p", "-5"}, ""},
+      {{"morvela3", "-p", "-5"}, "el valor de -p no puede ser negativo (va de 0 a "},
+      {{"morvela3", "--pasos", "-5"}, "el valor de --pasos no puede ser negativo"},
       {{"morvela3", "-p", ""}, ""},
       {{"morvela3", "--pasos=1e6"}, ""},
       {{"morvela3", "-p", "99999999999999999999"}, "debe ir de 0 a"},
@@ -762,7 +766,12 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
     EXPECT_EQ(s.estado, 2) << todo;
     EXPECT_EQ(s.out, "") << todo;
     EXPECT_EQ(s.err.rfind("morvelafoto: ", 0), 0u) << todo << ": " << s.err;
-    EXPECT_LE(std::count(s.err.begin(), s.err.end(), '\n'), 2) << todo;
+    // One line, like the programs' own, pointing to the help.
+    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << todo << ": " << s.err;
+    const std::string pista = " (pruebe --help)\n";
+    EXPECT_TRUE(s.err.size() > pista.size() &&
+                s.err.compare(s.err.size() - pista.size(), pista.size(), pista) == 0)
+        << todo << ": " << s.err;
     const std::string mensaje = gif && !CON_GIF && !c.mensaje.empty() ? "no tiene GIF" : c.mensaje;
     EXPECT_NE(s.err.find(mensaje), std::string::npos) << todo << ": " << s.err;
     EXPECT_TRUE(todo_bajo(d.ruta).empty()) << todo;

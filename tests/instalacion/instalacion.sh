@@ -131,6 +131,12 @@ for f in "$raiz"/usr/share/man/man*/*.gz; do
     grep -q "^$s\$" "$tmp/pagina" || falla "$nombre no tiene la sección $s"
   done
   grep -Eq "^ +${nombre%.*} +- " "$tmp/pagina" || falla "$nombre: NOMBRE no empieza por ${nombre%.*}"
+  ! grep -q '@[A-Z_]*@' "$tmp/pagina" || falla "$nombre deja a la vista un hueco de plantilla"
+done
+# A page in the sources opens whole too (man -l empaquetado/man/...): what is set in at
+# build time lives in templates (.in), never in a file named as a page.
+for f in "$(dirname "$0")"/../../empaquetado/man/*.[0-9]; do
+  ! grep -q '@[A-Z_]*@' "$f" || falla "$(basename "$f") en las fuentes es una plantilla con nombre de página"
 done
 
 # The Debian package, built from the same install rules into a folder of its own, by a

@@ -137,6 +137,12 @@ TEST(Ritmo, LineaDeEstado) {
        "morvela5 — máximo — reloj 90 — 1 500 000 pasos — imagen guardada en /x.png"},
   };
   for (const Caso& k : casos) EXPECT_EQ(mv::texto_estado(k.nombre, k.e), k.texto);
+  // At first the card's title names the controls, after all the rest.
+  mv::Estado e = con(150000, mv::SIMULA, 0, 1999, 0, true, false, "");
+  e.controles = true;
+  EXPECT_EQ(mv::texto_estado("morvela0", e),
+            "morvela0 — 150 000 pasos/s — reloj 1999 — 0 pasos — rueda ritmo · Impr Pant o "
+            "Ctrl+F5 guardar · Pausa o clic derecho pausa · F11 pantalla completa");
 }
 
 mv::Paleta una_paleta(int semilla) {
@@ -252,6 +258,21 @@ TEST(Aviso, SeVeTrasUnCambioYMientrasEsperaYSoloSeDesvanece) {
   for (double ms : nada) EXPECT_EQ(en(ms), 0) << "nada a " << ms;
 }
 
+TEST(Aviso, LoQueCorreSinCambiarLaClaveNoLoVuelveAMostrar) {
+  // The passes in the text change each look; the key (the status without them) does not.
+  mv::Aviso a;
+  double ms = 0;
+  for (; ms <= 4000; ms += 16)
+    a.mirar("reloj 5 — " + std::to_string(static_cast<long>(ms) * 1000) + " pasos", false, true, ms,
+            "estado");
+  EXPECT_EQ(a.opacidad(), 0) << "el texto que corre lo mantuvo a la vista";
+  EXPECT_EQ(a.texto(), "reloj 5 — 4000000 pasos");  // kept up to date all the same
+  // A change of the key shows it again, with the text of the moment.
+  for (; ms <= 4600; ms += 16) a.mirar("reloj 5 — 1 pasos", false, true, ms, "otro estado");
+  EXPECT_EQ(a.opacidad(), 1);
+  EXPECT_EQ(a.texto(), "reloj 5 — 1 pasos");
+}
+
 struct Linea {
   std::vector<const char*> args;
   const char* entorno;
@@ -280,15 +301,54 @@ TEST(Opciones, LineaDeOrdenes) {
       {{"--reloj=5"}, " 7", Orden::EJECUTAR, R, true, 5, false, {}, ""},  // the option wins
       {{}, "", Orden::EJECUTAR, R, false, 0, false, {}, ""},
       {{"--pantalla-completa"}, nullptr, Orden::EJECUTAR, R, false, 0, true, {}, ""},
-      {{"x", "--ritmos=3", "-r"},
+      {{"x", "-r", "-", "--"},
        nullptr,
        Orden::EJECUTAR,
        R,
        false,
        0,
        false,
-       {"x", "--ritmos=3", "-r"},
+       {"x", "-r", "-", "--"},
        ""},
+      // A long option that is none of ours is a mistyped one: refused, naming the likely one.
+      {{"--rtimo", "5000"},
+       nullptr,
+       Orden::INVALIDA,
+       0,
+       false,
+       0,
+       false,
+       {},
+       "opción desconocida: --rtimo; ¿quiso decir --ritmo? (pruebe --help)"},
+      {{"x", "--ritmos=3"},
+       nullptr,
+       Orden::INVALIDA,
+       0,
+       false,
+       0,
+       false,
+       {},
+       "opción desconocida: --ritmos; ¿quiso decir --ritmo?"},
+      {{"--rejol=5"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "¿quiso decir --reloj?"},
+      {{"--pantalla"},
+       nullptr,
+       Orden::INVALIDA,
+       0,
+       false,
+       0,
+       false,
+       {},
+       "¿quiso decir --pantalla-completa?"},
+      {{"--verison"}, nullptr, Orden::INVALIDA, 0, false, 0, false, {}, "¿quiso decir --version?"},
+      {{"--gris"},
+       nullptr,
+       Orden::INVALIDA,
+       0,
+       false,
+       0,
+       false,
+       {},
+       "opción desconocida: --gris (pruebe --help)"},
       {{"--help", "--ritmo=0"}, nullptr, Orden::AYUDA, R, false, 0, false, {}, ""},
       {{"-V"}, nullptr, Orden::VERSION, R, false, 0, false, {}, ""},
       // Help and version win over anything, a bad value before them included.

@@ -62,6 +62,7 @@ pantalla_propia() {
 reloj() {
   case "$nombre:$1" in
     morvela4:pronto) echo 2656 ;;  # restart within 19 thousand passes
+    morvela4:reinicios) echo 1119902422 ;;  # 16 restarts in 60 million passes
     morvela41:pronto) echo 17271 ;;  # pause within 750 thousand passes, the next one late
     morvela4:*) echo 8003 ;;
     morvela41:*) echo 801 ;;
@@ -77,6 +78,7 @@ envoltura=()
 arrancar() {  # [pronto|rapido] [ARGUMENTOS...]
   local modo="${1:-}"
   [ $# -eq 0 ] || shift
+  modo_reloj="$modo"
   local ritmo=() fijo=(--reloj "$(reloj "$modo")")
   [ -z "$modo" ] || ritmo=(--ritmo max)
   [ -z "$sin_reloj" ] || fijo=()
@@ -297,7 +299,7 @@ en_reposo() {  # segundos descripcion
 }
 
 # The display goes away: the program says so in one Spanish line and ends within a second.
-perder_pantalla() {  # como
+perder_pantalla() {  # como [portada]
   case "$1" in
     cerrar_x) xdotool windowkill "$id" || falla "xdotool no pudo cortar la conexión" ;;
     matar_x)
@@ -310,8 +312,47 @@ perder_pantalla() {  # como
     falla "tras perder la pantalla terminó con estado $estado"
   grep -qx "$nombre: se perdió la conexión con la pantalla" "$tmp/errores" ||
     falla "falta el aviso de la pantalla perdida"
-  [ "$(grep -vc "aviso: sin sonido" "$tmp/errores")" -eq 1 ] ||
+  [ "$(grep -v "aviso: sin sonido" "$tmp/errores" | grep -Evc "$linea_receta")" -eq 1 ] ||
     falla "se esperaba una sola línea sobre la pantalla perdida"
+  receta_dicha "${2:-}"
+}
+
+# The line a run says on standard error as it ends: its recipe and the command that makes its
+# picture again, or that it ended at the card.
+linea_receta='^morvela[0-9]*: (reloj [0-9]+, [0-9 ]+ pasos? \(morvelafoto .*\)|terminó en la portada, sin dibujo que rehacer)$'
+
+# The run said that line once, as its last, with the clock it was given and its passes both
+# ways alike. Sets orden_receta (morvelafoto's arguments) and n_receta; at the card, empty.
+receta_dicha() {  # [portada]
+  local lineas
+  lineas="$(grep -E "$linea_receta" "$tmp/errores" || true)"
+  [ "$(printf '%s' "$lineas" | grep -c .)" -eq 1 ] ||
+    falla "se esperaba una línea con la receta al terminar: $(cat "$tmp/errores")"
+  [ "$(grep -v "aviso: sin sonido" "$tmp/errores" | grep "^$nombre:" | tail -n1)" = "$lineas" ] ||
+    falla "la receta no es la última línea: $(cat "$tmp/errores")"
+  orden_receta=()
+  n_receta=""
+  if [ "${1:-}" = portada ]; then
+    [ "$lineas" = "$nombre: terminó en la portada, sin dibujo que rehacer" ] ||
+      falla "terminado en la tarjeta, dijo «$lineas»"
+    return 0
+  fi
+  [[ "$lineas" =~ ^$nombre:\ reloj\ ([0-9]+),\ ([0-9\ ]+)\ pasos?\ \(morvelafoto\ $nombre\ --reloj\ ([0-9]+)\ --pasos\ ([0-9]+)\)$ ]] ||
+    falla "la receta no tiene la forma esperada: «$lineas»"
+  local s="${BASH_REMATCH[1]}" miles="${BASH_REMATCH[2]}" s2="${BASH_REMATCH[3]}"
+  n_receta="${BASH_REMATCH[4]}"
+  [ "$s" = "$s2" ] && [ "${miles// /}" = "$n_receta" ] ||
+    falla "la receta dice dos cosas: «$lineas»"
+  [ -n "$sin_reloj" ] || [ "$s" = "$(reloj "${modo_reloj:-}")" ] ||
+    falla "la receta da el reloj $s, no el de la corrida"
+  [ "$n_receta" -gt 0 ] || falla "la receta no da pasos: «$lineas»"
+  orden_receta=("$nombre" --reloj "$s" --pasos "$n_receta")
+}
+
+# The picture the run's recipe makes, into FILE.
+imagen_de_la_receta() {  # archivo
+  "$MORVELAFOTO" "${orden_receta[@]}" --salida "$1" >/dev/null ||
+    falla "morvelafoto no hizo la imagen de la receta ${orden_receta[*]}"
 }
 
 pantalla_propia
@@ -322,12 +363,14 @@ case "$caso" in
     tecla a
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras la tecla"
+    receta_dicha
     ;;
   cerrar)
     hasta_el_paseo
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar la ventana"
+    receta_dicha
     ;;
   cerrar_tarjeta)
     arrancar
@@ -335,6 +378,7 @@ case "$caso" in
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar en la tarjeta"
+    receta_dicha portada
     ;;
   senales)
     # Ctrl-C and SIGTERM end the program as closing the window does, with the shell's status.
@@ -343,12 +387,13 @@ case "$caso" in
       kill -"${par%%:*}" "$pid"
       esperar_fin 3
       [ "$estado" -eq "${par##*:}" ] || falla "terminó con estado $estado tras SIG${par%%:*}"
+      receta_dicha
     done
     ;;
   perdida_tarjeta)
     arrancar
     esperar 5 "la tarjeta muestra su texto" tarjeta_visible
-    perder_pantalla cerrar_x
+    perder_pantalla cerrar_x portada
     ;;
   perdida_paseo)
     hasta_el_paseo
@@ -416,7 +461,7 @@ case "$caso" in
     esperar_fin 3
     [ "$estado" -eq 0 ] || falla "con la tubería cerrada terminó con estado $estado"
     # The program's own lines, not a sanitizer's report of its suppressions.
-    [ "$(grep "^$nombre:" "$tmp/errores" | grep -vc "aviso: sin sonido")" -eq 1 ] ||
+    [ "$(grep "^$nombre:" "$tmp/errores" | grep -v "aviso: sin sonido" | grep -Evc "$linea_receta")" -eq 1 ] ||
       falla "se esperaba un aviso de una línea: $(cat "$tmp/errores")"
     ;;
   enorme)
@@ -584,11 +629,16 @@ case "$caso" in
       esperar 9 "la pausa ($modo)" titulo_es "morvela41 — máximo — pausa: oprime una tecla"
       sleep 0.5  # the notice fades in
       foto pausa
-      # The notice's corner: the picture's bottom-left, one line of text high.
-      read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 440 640 40)
+      # The notice's corner: the picture's bottom-left, a few lines of text high.
+      read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 360 640 120)
       [ "$fuera" -eq 0 ] || falla "$modo: la ventana difiere de la imagen del programa en $fuera puntos fuera del aviso"
       if [ "$modo" = completa ]; then
         [ "$dentro" -ge 100 ] || falla "a pantalla completa la pausa no muestra el aviso ($dentro puntos)"
+        # Status, recipe and the way back, each line at least a fortieth of the screen's
+        # 1024 rows high: the lines above the last reach past the picture's bottom 40 rows
+        # (80 of the screen's).
+        read -r _ arriba < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 380 640 60)
+        [ "$arriba" -ge 100 ] || falla "el aviso no llega a tres renglones legibles ($arriba puntos)"
       else
         [ "$dentro" -eq 0 ] || falla "en una ventana con título apareció un aviso ($dentro puntos)"
       fi
@@ -720,6 +770,7 @@ case "$caso" in
       "--reloj=-1|--reloj|de 0 a 4294967295"
       "MORVELA_RELOJ=9223372036854775807|MORVELA_RELOJ|de 0 a 4294967295"
       "MORVELA_RELOJ= 5|MORVELA_RELOJ|de 0 a 4294967295"
+      "--rtimo 5000|opción desconocida: --rtimo|¿quiso decir --ritmo?"
     )
     for m in "${malas[@]}"; do
       IFS='|' read -r argumentos nombra rango <<<"$m"
@@ -742,7 +793,7 @@ case "$caso" in
       MORVELA_RELOJ=x "$prog" "${lista[@]}" >"$tmp/salida" 2>"$tmp/errores" ||
         falla "«$argumentos» terminó con error"
       [ ! -s "$tmp/errores" ] || falla "«$argumentos» se quejó: $(cat "$tmp/errores")"
-      for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa "Impr Pant" Pausa \
+      for palabra in --ritmo --reloj parpadeo 150000 --pantalla-completa "Impr Pant" Pausa Ctrl+F5 F11 \
         "pasadas del bucle" "--pasos N"; do
         grep -qi -- "$palabra" "$tmp/salida" || falla "«$argumentos»: la ayuda no menciona $palabra"
       done
@@ -943,6 +994,138 @@ case "$caso" in
       acabar
       chmod -R u+w "$tmp/casa"
       rm -rf "$tmp/casa"
+    done
+    ;;
+  receta_pausa)
+    # Held by Pause, the window shows the program's own picture; whatever then ends the run,
+    # the command its last line gives makes that very picture, after the passes the title gave.
+    for como in cerrar TERM INT; do
+      hasta_el_paseo rapido
+      tecla Pause
+      esperar 2 "el título dice «en pausa» ($como)" titulo_dice "en pausa"
+      pasos_quietos() {
+        read -r _ n1 < <(receta_del_titulo)
+        foto quieta
+        read -r _ n2 < <(receta_del_titulo)
+        [ -n "$n1" ] && [ "$n1" = "$n2" ]
+      }
+      esperar 3 "los pasos del título se detienen ($como)" pasos_quietos
+      if [ "$como" = cerrar ]; then
+        "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
+      else
+        kill -"$como" "$pid"
+      fi
+      esperar_fin 3
+      receta_dicha
+      [ "$n_receta" = "$n1" ] || falla "en pausa el título daba $n1 pasos; la receta ($como), $n_receta"
+      imagen_de_la_receta "$tmp/receta.png"
+      n="$("$VENTANAX" igual "$tmp/quieta.ppm" "$tmp/receta.png")"
+      [ "$n" -eq 0 ] || falla "la imagen de la receta ($como) difiere en $n puntos de la pantalla final"
+    done
+    ;;
+  captura_fin)
+    # PrtSc during the restart's wait, then a key in the same wait: the key ends the run at
+    # the poll after the wait, and the picture asked for is the one the run ends on, saved
+    # before the end, said on standard error, and made again by the command of the last line.
+    # Flat out, and at the pace of a run that restarts every few million passes.
+    for corrida in "pronto" "reinicios --ritmo 15000000"; do
+      casa_con_imagenes Imágenes
+      read -ra argumentos <<<"$corrida"
+      hasta_el_paseo "${argumentos[@]}"
+      esperar 5 "el programa espera ($corrida)" titulo_dice "espera de 5 s"
+      read -r _ n_espera < <(receta_del_titulo)
+      t="$(imprimir_pantalla)"
+      [[ "$t" == *"la imagen se guardará cuando siga la simulación"* ]] ||
+        falla "en la espera ($corrida) el título es «$t»"
+      tecla a
+      esperar_fin 8
+      [ "$estado" -eq 0 ] || falla "terminó con estado $estado ($corrida)"
+      [ -d "$imagenes" ] || falla "no se guardó la imagen pedida en la espera ($corrida): $(cat "$tmp/errores")"
+      comprobar_captura "$imagenes"
+      grep -qx "$nombre: imagen guardada en $archivo" "$tmp/errores" ||
+        falla "la salida de errores no dice dónde quedó la imagen ($corrida): $(cat "$tmp/errores")"
+      receta_dicha
+      [ "$n_receta" = "$n" ] && [ "$n" = "$n_espera" ] ||
+        falla "la espera fue tras $n_espera pasos, la imagen tras $n, la receta tras $n_receta ($corrida)"
+      imagen_de_la_receta "$tmp/receta.png"
+      read -r px col < <("$VENTANAX" mismos "$archivo" "$tmp/receta.png")
+      [ "$px" -eq 0 ] && [ "$col" -eq 0 ] ||
+        falla "la imagen guardada difiere de la receta en $px puntos ($corrida)"
+      rm -rf "$tmp/casa"
+    done
+    ;;
+  teclas_maquina)
+    # F11 and Alt+Enter toggle the full screen and a Super key is the desktop's: none reaches
+    # the program, whose walk goes on; Esc is still the program's and ends it.
+    con_gestor
+    hasta_el_paseo
+    cubre() {
+      read -r x y an al pan pal < <("$VENTANAX" geometria "$id")
+      [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$an" -eq "$pan" ] && [ "$al" -eq "$pal" ]
+    }
+    no_cubre() { ! cubre && [ "$an" -eq 640 ] && [ "$al" -eq 480 ]; }
+    for paso in F11:cubre alt+Return:no_cubre alt+KP_Enter:cubre F11:no_cubre super+Up:no_cubre; do
+      read -r _ n1 < <(receta_del_titulo)
+      tecla "${paso%%:*}"
+      esperar 5 "tras ${paso%%:*}, ${paso##*:}" "${paso##*:}"
+      avanza() {
+        read -r _ n2 < <(receta_del_titulo)
+        [ -n "$n2" ] && [ "$n2" -gt "$n1" ]
+      }
+      esperar 5 "tras ${paso%%:*} la simulación sigue" avanza
+    done
+    tecla Escape
+    esperar_fin 3
+    [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras Esc"
+    receta_dicha
+    ;;
+  captura_control)
+    # Ctrl+F5, for desktops that keep PrtSc: the same picture PrtSc saves, and the walk goes on.
+    casa_con_imagenes Imágenes
+    hasta_el_paseo
+    tecla ctrl+F5
+    esperar 5 "el título dice qué fue de la imagen" titulo_dice "imagen"
+    t="$(titulo)"
+    [[ "$t" == *"imagen guardada en $imagenes/$nombre-reloj"* ]] || falla "tras Ctrl+F5 el título es «$t»"
+    comprobar_captura "$imagenes"
+    read -r _ n1 < <(receta_del_titulo)
+    avanza() {
+      read -r _ n2 < <(receta_del_titulo)
+      [ -n "$n2" ] && [ "$n2" -gt "$n1" ]
+    }
+    esperar 5 "tras Ctrl+F5 la simulación sigue" avanza
+    ;;
+  aviso_captura)
+    # In the full screen a picture's fate goes over the picture for a few seconds, longer than
+    # a change of pace shows, and never into the picture saved. Ctrl+F5: the window manager
+    # keeps PrtSc for its own screenshots, as desktops do.
+    con_gestor
+    casa_con_imagenes Imágenes
+    hasta_el_paseo "" --pantalla-completa
+    aviso_visto() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 400 640 80)" -ge 50 ]; }
+    sin_aviso() { foto esquina && [ "$("$VENTANAX" dibujo "$tmp/esquina.ppm" 0 360 640 120)" -eq 0 ]; }
+    esperar 12 "se va el aviso de la portada" sin_aviso
+    tecla ctrl+F5
+    esperar 2 "el aviso dice qué fue de la imagen" aviso_visto
+    desde=$SECONDS
+    comprobar_captura "$imagenes"
+    esperar 10 "el aviso de la imagen se va" sin_aviso
+    [ $((SECONDS - desde)) -ge 3 ] || falla "el aviso de la imagen duró menos de 3 s"
+    ;;
+  controles)
+    # At first the title names the controls; once the card's first seconds are over, or the
+    # walk has begun, it no longer does.
+    for como in espera tecla; do
+      arrancar
+      esperar 5 "el título nombra los controles ($como)" titulo_dice "— rueda ritmo · Impr Pant o Ctrl+F5 guardar · Pausa o clic derecho pausa · F11 pantalla completa"
+      if [ "$como" = tecla ]; then
+        tecla a
+        esperar 5 "los controles dejan el título tras la tecla" eval '! titulo_dice "rueda ritmo"'
+      else
+        esperar 15 "los controles dejan el título de la portada" eval '! titulo_dice "rueda ritmo"'
+        tarjeta_visible || falla "la portada se fue sola"
+      fi
+      acabar
     done
     ;;
   *)
