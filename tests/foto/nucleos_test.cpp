@@ -127,8 +127,8 @@ std::vector<int> primeros(int n) {
   return v;
 }
 
-// What morvelafoto --help says in a child restricted to the given CPUs.
-std::string ayuda_con(const std::vector<int>& cpus) {
+// What a child restricted to the given CPUs writes to fd 1 from hacer; "" when it fails.
+std::string en_hijo(const std::vector<int>& cpus, void (*hacer)()) {
   int p[2];
   if (pipe(p) != 0) return "";
   const pid_t pid = fork();
@@ -140,8 +140,8 @@ std::string ayuda_con(const std::vector<int>& cpus) {
     dup2(p[1], STDOUT_FILENO);
     close(p[0]);
     close(p[1]);
-    execl(MORVELAFOTO, MORVELAFOTO, "--help", static_cast<char*>(nullptr));
-    _exit(127);
+    hacer();
+    _exit(0);
   }
   close(p[1]);
   std::string salida;
@@ -161,28 +161,15 @@ TEST(Nucleos, SigueLaAfinidadDelProceso) {
     if (cpus.empty()) GTEST_SKIP() << "el proceso no puede usar " << n << " núcleos";
     if (cuota > 0 && cuota < n) GTEST_SKIP() << "la cuota del cgroup da menos de " << n;
     // In a child, so that the test itself keeps its CPUs.
-    int p[2];
-    ASSERT_EQ(pipe(p), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      cpu_set_t m;
-      CPU_ZERO(&m);
-      for (int c : cpus) CPU_SET(c, &m);
-      if (sched_setaffinity(0, sizeof m, &m) != 0) _exit(126);
-      const int v[2] = {mv::foto::nucleos_de_afinidad(), mv::foto::nucleos_disponibles()};
-      _exit(write(p[1], v, sizeof v) == sizeof v ? 0 : 1);
-    }
-    close(p[1]);
-    int v[2] = {-1, -1};
-    const ssize_t leidos = read(p[0], v, sizeof v);
-    close(p[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the child could not set its mask";
-    ASSERT_EQ(leidos, static_cast<ssize_t>(sizeof v));
-    EXPECT_EQ(v[0], n);
-    EXPECT_EQ(v[1], n);
-    const std::string ayuda = ayuda_con(cpus);
+    const std::string cuentas = en_hijo(cpus, [] {
+      std::printf("%d %d", mv::foto::nucleos_de_afinidad(), mv::foto::nucleos_disponibles());
+      std::fflush(stdout);
+    });
+    EXPECT_EQ(cuentas, std::to_string(n) + " " + std::to_string(n));
+    const std::string ayuda = en_hijo(cpus, [] {
+      execl(MORVELAFOTO, MORVELAFOTO, "--help", static_cast<char*>(nullptr));
+      _exit(127);
+    });
     EXPECT_NE(ayuda.find("(por omisión,\n                           " + std::to_string(n) +
                          ": los núcleos que este proceso puede usar"),
               std::string::npos)
