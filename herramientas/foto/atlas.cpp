@@ -735,8 +735,8 @@ void avisar_partes_a_medias(const Opciones& o, const std::vector<Estado>& partes
     for (const auto& [numero, h] : partes[k].hojas) a_medias = a_medias || !h.pendientes.empty();
     if (a_medias)
       aviso("la parte " + o.partes[k] +
-            " está a medias (la orden que la hacía no terminó): se une lo que tiene, y la " +
-            "misma orden la completa");
+            " está a medias (la orden que la hacía no terminó): se une lo que tiene; esa " +
+            "orden, repetida, la completa");
   }
 }
 
