@@ -22,6 +22,7 @@
 #include "corrida.h"
 #include "diario.h"
 #include "grafico.h"
+#include "huecos.h"
 #include "informe.h"
 #include "provisional.h"
 #include "reparto.h"
@@ -543,6 +544,7 @@ class Taller {
     }
     csv += '\n';
     long n = 0;
+    huecos_ = huecos(relojes());
     for (const auto& [numero, h] : e_.hojas) {
       if (h.bytes < 0) continue;
       diario += diario::marco(registro_hoja(numero, h));
@@ -571,8 +573,8 @@ class Taller {
         ",\n\"miniatura\": [" + std::to_string(MINI_ANCHO) + ", " + std::to_string(MINI_ALTO) +
         "],\n\"hoja\": [" + std::to_string(HOJA_COLUMNAS) + ", " + std::to_string(HOJA_FILAS) +
         "],\n\"campos\": [\"reloj\", \"encendidos\", \"radio\", \"radio_impreso\", "
-        "\"reinicios\", \"paletas\", \"dimension\"],\n\"filas\": [\n" +
-        filas + "\n]};\n";
+        "\"reinicios\", \"paletas\", \"dimension\"],\n\"faltan\": " +
+        tramos_js(huecos_) + ",\n\"filas\": [\n" + filas + "\n]};\n";
     const std::pair<std::string, const std::string*> archivos[] = {
         {DIARIO, &diario}, {"corridas.csv", &csv}, {"datos.js", &datos}};
     for (const auto& [nombre, contenido] : archivos) {
@@ -594,6 +596,18 @@ class Taller {
   }
 
   double propios() const { return propios_; }
+
+  // The clocks of the runs the sheets show.
+  std::set<long> relojes() const {
+    std::set<long> r;
+    for (const auto& [numero, h] : e_.hojas)
+      if (h.bytes >= 0)
+        for (const auto& [reloj, linea] : h.en_png) r.insert(reloj);
+    return r;
+  }
+
+  // What rematar found missing between the first clock and the last.
+  const std::vector<Tramo>& huecos_hallados() const { return huecos_; }
 
   // Time in the atlas's own work, counted once however the calls nest.
   class Cronometro {
@@ -636,6 +650,7 @@ class Taller {
   Reloj::time_point sincronia_ = Reloj::now();
   double propios_ = 0;
   int anidado_ = 0;
+  std::vector<Tramo> huecos_;
 };
 
 // What a worker sends back: clock, summary line, seconds in the run and in the thumbnail,
@@ -681,6 +696,58 @@ bool crear_atlas(const Opciones& o) {
   }
   sincronizar_carpeta(o.atlas);
   return true;
+}
+
+// --- Merging ----------------------------------------------------------------------------
+
+// Before anything is written: a clock that two atlases hold with different rows cannot be
+// merged, as one of them is not the run of that clock.
+bool coinciden(const Opciones& o, const Estado& destino, const std::vector<Estado>& partes) {
+  std::map<long, std::pair<const std::string*, const std::string*>> vistos;  // line, where
+  const auto ver = [&](const Estado& e, const std::string& donde) {
+    for (const auto& [numero, h] : e.hojas) {
+      std::vector<std::pair<long, const std::string*>> lineas;
+      for (const auto& [reloj, linea] : h.en_png) lineas.emplace_back(reloj, &linea);
+      for (const auto& [reloj, p] : h.pendientes) lineas.emplace_back(reloj, &p.linea);
+      for (const auto& [reloj, linea] : lineas) {
+        const auto [ya, nuevo] = vistos.try_emplace(reloj, linea, &donde);
+        if (nuevo || *ya->second.first == *linea) continue;
+        aviso("el reloj " + std::to_string(reloj) + " tiene filas distintas en " +
+              *ya->second.second + " y en " + donde + "; no se unen: una de las dos no es la " +
+              "corrida de ese reloj con " + o.programa->nombre + " a " + std::to_string(o.pasos) +
+              " pasadas");
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!ver(destino, o.atlas)) return false;
+  for (std::size_t k = 0; k < partes.size(); ++k)
+    if (!ver(partes[k], o.partes[k])) return false;
+  return true;
+}
+
+// A part whose own command did not finish may lack runs at the end of its range, where no
+// other part shows the gap.
+void avisar_partes_a_medias(const Opciones& o, const std::vector<Estado>& partes) {
+  for (std::size_t k = 0; k < partes.size(); ++k) {
+    bool a_medias = tamano(en(o.partes[k], "corridas.csv")) < 0;
+    for (const auto& [numero, h] : partes[k].hojas) a_medias = a_medias || !h.pendientes.empty();
+    if (a_medias)
+      aviso("la parte " + o.partes[k] +
+            " está a medias (la orden que la hacía no terminó): se une lo que tiene; esa " +
+            "orden, repetida, la completa");
+  }
+}
+
+void avisar_huecos(const Opciones& o, const std::set<long>& relojes,
+                   const std::vector<Tramo>& tramos) {
+  if (tramos.empty()) return;
+  const long total = *relojes.rbegin() - *relojes.begin() + 1;
+  aviso("al atlas " + o.atlas + " le faltan " + std::to_string(cuantos(tramos)) + " de las " +
+        std::to_string(total) + " corridas de los relojes " + std::to_string(*relojes.begin()) +
+        " a " + std::to_string(*relojes.rbegin()) + ": " +
+        (cuantos(tramos) == 1 ? "la del reloj " : "las de los relojes ") + decir_tramos(tramos));
 }
 
 int hacer(const Opciones& o, int cerrojo) {
@@ -746,6 +813,8 @@ int hacer(const Opciones& o, int cerrojo) {
     std::vector<Estado> partes(o.partes.size());
     for (std::size_t k = 0; k < o.partes.size(); ++k)
       if (!cargar(o.partes[k], o, false, partes[k])) return 1;
+    if (!coinciden(o, e, partes)) return 2;
+    avisar_partes_a_medias(o, partes);
     std::set<long> numeros;
     for (const auto& [numero, h] : e.hojas)
       if (!h.pendientes.empty()) numeros.insert(numero);
@@ -792,6 +861,7 @@ int hacer(const Opciones& o, int cerrojo) {
   }
   if (!t.rematar()) return 1;
   Avance::borrar();
+  avisar_huecos(o, t.relojes(), t.huecos_hallados());
   if (con_avance) aviso("atlas listo: " + en(o.atlas, "index.html"));
   if (o.medir)
     medida(o, nuevas, nuevas * o.pasos, std::chrono::duration<double>(Reloj::now() - t0).count(), 0,
@@ -852,7 +922,7 @@ int atlas(const Opciones& o) {
     return 1;
   }
   const int r = hacer(o, fd);
-  if (r != 0) aviso("el atlas " + o.atlas + " queda a medias; la misma orden lo completa");
+  if (r == 1) aviso("el atlas " + o.atlas + " queda a medias; la misma orden lo completa");
   close(fd);
   return r;
 }

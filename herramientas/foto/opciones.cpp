@@ -13,6 +13,7 @@
 
 #include "ajustes.h"
 #include "destinos.h"
+#include "nucleos.h"
 
 namespace mv::foto {
 
@@ -65,8 +66,10 @@ void ayuda() {
       "                           orden reanuda un atlas interrumpido\n"
       "      --unir               une en el atlas de --atlas los atlas PARTE... hechos aparte,\n"
       "                           del mismo programa y las mismas pasadas\n"
-      "  -j, --trabajos=N         corridas a la vez en una galería (por omisión, %d: los\n"
-      "                           núcleos)\n"
+      "  -j, --trabajos=N         corridas a la vez en una galería o un atlas (por omisión,\n"
+      "                           %d: los núcleos que este proceso puede usar, los de su\n"
+      "                           afinidad, como la fija taskset o Slurm, y no más de los\n"
+      "                           que permite la cuota de CPU de su cgroup, cpu.max)\n"
       "      --medir              escribe en la salida de errores una línea «medida» con los\n"
       "                           pasos por segundo\n"
       "  -h, --help               muestra esta ayuda y termina\n"
@@ -114,7 +117,7 @@ void ayuda() {
       "resumen, 2 si los argumentos no son válidos; 130, 143, 129 o 141 si la terminó\n"
       "SIGINT, SIGTERM, SIGHUP o SIGPIPE, tras borrar los archivos a medias y terminar\n"
       "las corridas de la galería.\n",
-      static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+      nucleos_disponibles());
 }
 
 long numero(const std::string& opcion, const char* texto, long minimo, long maximo) {
@@ -217,8 +220,7 @@ std::vector<const option*> candidatas(std::string_view nombre) {
 
 Opciones leer(int argc, char** argv) {
   Opciones o;
-  o.trabajos = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-  if (o.trabajos < 1) o.trabajos = 1;
+  o.trabajos = nucleos_disponibles();
   bool reloj_dado = false, salida_dada = false, carpeta_dada = false, gif_dado = false;
   bool escala_dada = false, curvas_dadas = false, atlas_dado = false, unir = false;
   opterr = 0;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "diario.h"
 #include "leer_png.h"
 
 namespace {
@@ -271,6 +273,122 @@ TEST(Atlas, PartesHechasConParallelYUnidasSonElAtlasEntero) {
       d.ruta, {"morvela41", "-p", "200000", "--atlas", "unido", "--unir", "parte2", "parte1"});
   ASSERT_EQ(otra.estado, 0) << otra.err;
   iguales(todo_bajo(d / "unido"), ref.archivos, "merged twice");
+}
+
+TEST(Atlas, UnirDiceQueRelojesFaltanYTomaUnaVezLasFilasRepetidas) {
+  const Referencia ref({"morvela3", "-r", "0:150", "-p", "20000", "-j", "4"});
+  struct Caso {
+    std::vector<std::pair<std::string, std::string>> partes;  // folder, clocks
+    std::vector<std::string> unir;
+    std::string faltan_js, aviso;  // datos.js's field; "" when the merge is the whole atlas
+  };
+  const std::vector<Caso> casos = {
+      {{{"p0", "0:63"}, {"p2", "128:150"}},
+       {"p0", "p2"},
+       "[[64, 127]]",
+       "morvelafoto: al atlas unido le faltan 64 de las 151 corridas de los relojes 0 a 150: "
+       "las de los relojes 64 a 127\n"},
+      {{{"p0", "0:9"}, {"p1", "11:11"}, {"p2", "13:20"}, {"p3", "40:150"}},
+       {"p3", "p0", "p2", "p1"},
+       "[[10, 10], [12, 12], [21, 39]]",
+       "morvelafoto: al atlas unido le faltan 21 de las 151 corridas de los relojes 0 a 150: "
+       "las de los relojes 10, 12 y 21 a 39\n"},
+      // Overlapping parts, one given twice: each row once, the atlas made at once.
+      {{{"p0", "0:99"}, {"p1", "50:150"}}, {"p0", "p1", "p0"}, "", ""},
+  };
+  for (const Caso& c : casos) {
+    Carpeta d;
+    for (const auto& [carpeta, relojes] : c.partes) {
+      const Salida s = ejecutar(
+          d.ruta, {"morvela3", "-r", relojes, "-p", "20000", "-j", "4", "--atlas", carpeta});
+      ASSERT_EQ(s.estado, 0) << s.err;
+    }
+    std::vector<std::string> args = {"morvela3", "-p", "20000", "--atlas", "unido", "--unir"};
+    args.insert(args.end(), c.unir.begin(), c.unir.end());
+    const Salida s = ejecutar(d.ruta, args);
+    EXPECT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(s.err, c.aviso);
+    if (c.faltan_js.empty()) {
+      iguales(todo_bajo(d / "unido"), ref.archivos, "merged from overlapping parts");
+      continue;
+    }
+    const std::string datos = leer_todo(d / "unido/datos.js");
+    EXPECT_NE(datos.find("\n\"faltan\": " + c.faltan_js + ",\n"), std::string::npos) << datos;
+    // Every row it has is the whole atlas's row.
+    const std::vector<std::string> todas = partir(ref.archivos.at("corridas.csv"), '\n');
+    const std::vector<std::string> unidas = partir(leer_todo(d / "unido/corridas.csv"), '\n');
+    std::vector<std::string> esperadas;
+    for (const std::string& f : todas) {
+      const std::string reloj = partir(f, ',').at(1);
+      for (const auto& [carpeta, relojes] : c.partes) {
+        const auto dos = relojes.find(':');
+        if (reloj == "reloj" || (std::stol(reloj) >= std::stol(relojes.substr(0, dos)) &&
+                                 std::stol(reloj) <= std::stol(relojes.substr(dos + 1)))) {
+          esperadas.push_back(f);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(unidas, esperadas);
+  }
+}
+
+TEST(Atlas, UnirRechazaUnRelojConFilasDistintasYDiceCual) {
+  Carpeta d;
+  for (const char* carpeta : {"a", "b"})
+    ASSERT_EQ(
+        ejecutar(d.ruta, {"morvela3", "-r", "0:70", "-p", "20000", "--atlas", carpeta}).estado, 0);
+  // b's row of clock 5 says one more pixel lit: a journal whole and well framed, but not
+  // that run's.
+  const std::string ruta = d / "b/atlas.diario";
+  const mv::foto::diario::Lectura l = mv::foto::diario::leer(ruta);
+  ASSERT_TRUE(l.cabecera);
+  std::string nuevo = l.primera + "\n";
+  bool cambiado = false;
+  for (std::string r : l.registros) {
+    const auto i = r.find("reloj=5 ");
+    const auto e = i == std::string::npos ? i : r.find("encendidos=", i);
+    if (e != std::string::npos) {
+      const auto k = e + std::strlen("encendidos=");
+      const auto fin = r.find(' ', k);
+      r.replace(k, fin - k, std::to_string(std::stol(r.substr(k, fin - k)) + 1));
+      cambiado = true;
+    }
+    nuevo += mv::foto::diario::marco(r);
+  }
+  ASSERT_TRUE(cambiado);
+  { std::ofstream(ruta, std::ios::binary) << nuevo; }
+  const auto b = todo_bajo(d / "b");
+  const Salida s =
+      ejecutar(d.ruta, {"morvela3", "-p", "20000", "--atlas", "unido", "--unir", "a", "b"});
+  EXPECT_EQ(s.estado, 2);
+  EXPECT_EQ(s.err.rfind("morvelafoto: el reloj 5 tiene filas distintas en a y en b; no se unen", 0),
+            0u)
+      << s.err;
+  EXPECT_EQ(s.err.find("queda a medias"), std::string::npos) << s.err;
+  EXPECT_FALSE(fs::exists(d / "unido/corridas.csv"));
+  EXPECT_TRUE(fs::is_empty(d / "unido/hojas")) << "a sheet written before the refusal";
+  iguales(todo_bajo(d / "b"), b, "a part is only read");
+}
+
+TEST(Atlas, UnirAvisaDeUnaParteAMedias) {
+  Carpeta d;
+  ASSERT_EQ(ejecutar(d.ruta, {"morvela3", "-r", "0:63", "-p", "20000", "--atlas", "a"}).estado, 0);
+  // Stopped by a full disk after a few sheets, as a cancelled task would be at any point.
+  const Salida b =
+      ejecutar(d.ruta, {"morvela3", "-r", "64:511", "-p", "20000", "--atlas", "b"}, [] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit l{32768, 32768};
+        setrlimit(RLIMIT_FSIZE, &l);
+      });
+  ASSERT_EQ(b.estado, 1) << b.err;
+  const Salida s =
+      ejecutar(d.ruta, {"morvela3", "-p", "20000", "--atlas", "unido", "--unir", "a", "b"});
+  EXPECT_EQ(s.estado, 0) << s.err;
+  EXPECT_NE(s.err.find("morvelafoto: la parte b está a medias (la orden que la hacía no terminó)"),
+            std::string::npos)
+      << s.err;
+  EXPECT_EQ(s.err.find("la parte a "), std::string::npos) << s.err;
 }
 
 TEST(Atlas, SinSitioSeDetieneYLuegoSeCompleta) {

@@ -39,7 +39,8 @@ esperados=()
 for p in "${programas[@]}"; do
   esperados+=("usr/bin/$p" "usr/share/man/man6/$p.6.gz" "usr/share/applications/$p.desktop")
 done
-esperados+=(usr/bin/morvelafoto usr/share/man/man1/morvelafoto.1.gz usr/share/doc/morvela/changelog.gz
+esperados+=(usr/bin/morvelafoto usr/share/man/man1/morvelafoto.1.gz usr/bin/morvelafoto-slurm
+  usr/share/man/man1/morvelafoto-slurm.1.gz usr/share/doc/morvela/changelog.gz
   usr/share/doc/morvela/copyright)
 for n in "${tamanos[@]}"; do
   esperados+=("usr/share/icons/hicolor/${n}x${n}/apps/morvela.png")
@@ -54,7 +55,7 @@ fi
 for f in "${esperados[@]}"; do
   [ -f "$raiz/$f" ] || falla "no se instaló /$f"
 done
-for p in "${programas[@]}" morvelafoto; do
+for p in "${programas[@]}" morvelafoto morvelafoto-slurm; do
   [ -x "$raiz/usr/bin/$p" ] || falla "/usr/bin/$p no es ejecutable"
 done
 

@@ -146,3 +146,27 @@ def test_servida_junto_a_la_edicion_web_un_clic_la_abre_alli_en_ese_reloj_y_esas
         assert pagina.errores() == [], "errores en la página"
     finally:
         shutil.rmtree(junto, ignore_errors=True)
+
+
+def test_unida_con_huecos_dice_que_relojes_faltan(chromium, atlas, tmp_path):
+    # The page of a whole atlas says nothing is missing.
+    carpeta, _ = atlas
+    p = navegador.Pagina(chromium, None, sondas=False)
+    chromium.get((carpeta / "index.html").as_uri())
+    p.esperar(lambda: p.js("return document.getElementById('cuenta').dataset.cuenta") == "100",
+              "la página no cuenta las 100 corridas")
+    assert not p.visible("#faltan"), "un atlas entero dice que le faltan corridas"
+
+    # Parts with a range between them missing, and a single clock.
+    for parte, relojes in (("a", "0:63"), ("b", "128:150"), ("c", "152:152")):
+        nativo.ejecutar(PROGRAMA, "--atlas", parte, "-p", 20000, "-r", relojes, "-j", 4,
+                        carpeta=tmp_path)
+    nativo.ejecutar(PROGRAMA, "--atlas", "unido", "-p", 20000, "--unir", "a", "b", "c",
+                    carpeta=tmp_path)
+    chromium.get((tmp_path / "unido" / "index.html").as_uri())
+    p.esperar(lambda: p.js("return document.getElementById('cuenta').dataset.cuenta") == "88",
+              "la página no cuenta las 88 corridas unidas")
+    p.esperar(lambda: p.visible("#faltan"), "la página no dice que faltan corridas")
+    assert p.js("return document.getElementById('faltan').textContent") == (
+        "Atlas incompleto: faltan 65 de las 153 corridas de los relojes 0 a 152, "
+        "las de los relojes 64 a 127 y 151.")
