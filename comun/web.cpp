@@ -58,6 +58,7 @@ std::uint32_t semilla = 0;
 // The Pause key, as the BIOS had it: the program is held at its next poll, and the next key
 // lets it go and is swallowed.
 bool pausa_pedida = false;
+bool retenido = false;  // held there now: the status then gives every digit of the passes
 
 // Set when the page leaves the run: every poll then finds a key and no wait waits, so any
 // program, even in a pause that would take a key for itself, runs to its end at once.
@@ -146,8 +147,8 @@ MV_ESPERA_JS(
       Module.morvelaCortar = fin;  // leaving the run cuts any sleep short
     });
 
-EM_JS(void, pausa_js, (int retenido), {
-  if (Module.morvelaPausa) Module.morvelaPausa(retenido != 0);
+EM_JS(void, pausa_js, (int quieto), {
+  if (Module.morvelaPausa) Module.morvelaPausa(quieto != 0);
 });
 
 EM_JS(void, foto_js,
@@ -195,8 +196,8 @@ EM_JS(void, callar_js, (), {
 // The line under the canvas: the program, the pace, the recipe and, while it waits, what for.
 Espera espera_actual = SIMULA;
 int espera_ms = 0;
-long long reloj_visto = -1;  // the clock the program was seeded with, once it has asked
-double estado_ms = 0;        // when the passes were last shown
+std::int64_t reloj_visto = -1;  // the clock the program was seeded with, once it has asked
+double estado_ms = 0;           // when the passes were last shown
 
 void mostrar_estado();
 
@@ -256,7 +257,8 @@ void mostrar_estado() {
   e.espera_ms = espera_ms;
   e.reloj = reloj_visto;
   e.pasos = hechos();
-  e.exactos = espera_actual != SIMULA;
+  e.en_pausa = retenido;
+  e.exactos = espera_actual != SIMULA || retenido;
   estado_ms = emscripten_get_now();
   const std::string t =
       alcanzando ? std::string(nombre_programa) + " — adelantando " + texto_pasadas(adelanto)
@@ -289,8 +291,12 @@ void armar(long n) {
 // and the shown palette stay as they were.
 double retener() {
   const double desde = emscripten_get_now();
+  retenido = true;
+  mostrar_estado();
   pausa_js(1);
   while (pausa_pedida && en_marcha && !abandonada) dormir_js(1000, 1);
+  retenido = false;
+  mostrar_estado();
   pausa_js(0);
   return emscripten_get_now() - desde;
 }
@@ -432,15 +438,16 @@ void nosound() {
 }
 
 long time(long* t) {
-  // The clock's low 32 bits, which hold the 16 the programs seed from; wasm's long is 32-bit.
-  const long s = ajustes.reloj_fijo
-                     ? static_cast<long>(ajustes.reloj)
-                     : static_cast<long>(static_cast<std::uint32_t>(std::time(nullptr)));
-  if (t) *t = s;
+  // The clock's low 32 bits, which hold the 16 the programs seed from. Kept unsigned: wasm's
+  // long is 32-bit, so from 2^31 on the program's own copy reads as negative.
+  const std::uint32_t s =
+      ajustes.reloj_fijo ? ajustes.reloj : static_cast<std::uint32_t>(std::time(nullptr));
+  const long l = static_cast<long>(s);
+  if (t) *t = l;
   sembrado = true;
-  semilla = static_cast<std::uint32_t>(s);
+  semilla = s;
   reloj_visto = s;
-  return s;
+  return l;
 }
 
 namespace plataforma {
@@ -461,7 +468,7 @@ namespace {
 
 // A run's own counts, clock and pace, as at its start.
 void preparar(bool adelantando) {
-  reloj_visto = ajustes.reloj_fijo ? static_cast<long long>(ajustes.reloj) : -1;
+  reloj_visto = ajustes.reloj_fijo ? std::int64_t{ajustes.reloj} : -1;
   pasos = 0;
   plataforma::fijar_sondeos(0);
   sembrado = false;
