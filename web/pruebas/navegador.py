@@ -345,7 +345,7 @@ class Pagina:
     def portada(self, programa):
         """Starts a program and waits for its title card: text in white on black over a clean
         screen, the standard palette, and no simulation until a key. Returns its picture."""
-        self.clic(f"button[data-programa={programa}]")
+        self.clic(f"a[data-programa={programa}]")
         return self.en_portada()
 
     def en_portada(self):

@@ -138,7 +138,7 @@ def test_servida_junto_a_la_edicion_web_un_clic_la_abre_alli_en_ese_reloj_y_esas
         pagina.esperar(lambda: pagina.js("return document.body.dataset.estado") in
                        ("lista", "ejecutando"), "la edición web no cargó")
         if pagina.estado() == "lista":  # an edition that does not start it from the address
-            pagina.clic(f"button[data-programa={PROGRAMA}]")
+            pagina.clic(f"a[data-programa={PROGRAMA}]")
         a = alcance.primer_cuadro(pagina, PROGRAMA, PASOS)
         alcance.igual_que_morvelafoto(a, PROGRAMA, 12, PASOS, tmp_path)
         pagina.pulsar("Enter")

@@ -8,7 +8,7 @@ PROGRAMAS = ["morvela0", "morvela1", "morvela2", "morvela3", "morvela4", "morvel
 def test_la_pagina_en_espanol_ofrece_los_siete_programas_con_una_linea_cada_uno(pagina):
     pagina.abrir()
     assert pagina.js("return document.documentElement.lang") == "es"
-    botones = pagina.js("""return [...document.querySelectorAll("button[data-programa]")]
+    botones = pagina.js("""return [...document.querySelectorAll("a[data-programa]")]
         .map((b) => [b.dataset.programa, b.textContent.trim()])""")
     assert [programa for programa, _ in botones] == PROGRAMAS
     for programa, texto in botones:

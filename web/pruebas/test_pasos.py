@@ -17,7 +17,7 @@ def test_el_primer_cuadro_es_la_foto_de_morvelafoto_a_esas_pasadas_y_sigue_al_ri
         pagina, tmp_path, programa, reloj, pasos):
     alcance.anotar(pagina)
     pagina.abrir(f"?reloj={reloj}&pasos={pasos}&ritmo=1000")
-    pagina.clic(f"button[data-programa={programa}]")
+    pagina.clic(f"a[data-programa={programa}]")
     a = alcance.primer_cuadro(pagina, programa, pasos)
     alcance.igual_que_morvelafoto(a, programa, reloj, pasos, tmp_path)
     miles = f"{pasos:,}".replace(",", " ")
@@ -34,7 +34,7 @@ def test_el_primer_cuadro_es_la_foto_de_morvelafoto_a_esas_pasadas_y_sigue_al_ri
 
 def test_mientras_se_adelanta_la_linea_de_estado_lo_dice_y_un_valor_malo_se_ignora(pagina):
     pagina.abrir("?reloj=7&pasos=300000000&ritmo=1000")
-    pagina.clic("button[data-programa=morvela3]")
+    pagina.clic("a[data-programa=morvela3]")
     pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — adelantando 300 000 000 pasadas",
                    f"estado mientras adelanta: {pagina.estado_programa()}")
     assert 0 < pagina.sondeos() < 300000000
