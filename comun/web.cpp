@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -240,10 +241,21 @@ void pintar() {
 
 // "3 000 000 pasadas".
 std::string texto_pasadas(std::uint64_t n) {
-  std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
-    s.insert(static_cast<std::size_t>(i), " ");
-  return s + (n == 1 ? " pasada" : " pasadas");
+  return con_miles(n) + (n == 1 ? " pasada" : " pasadas");
+}
+
+// A long catch-up says how far it is and, once its pace is known, what is left:
+// "adelantando 1 230 000 000 de 4 000 000 000 pasadas — quedan unos 17 s".
+double adelanto_desde_ms = 0;
+std::string texto_adelanto(double ahora) {
+  const std::uint64_t hechas = std::min(hechos(), adelanto);
+  std::string t =
+      "adelantando " + con_miles(redondear_pasos(hechas)) + " de " + texto_pasadas(adelanto);
+  const double ms = ahora - adelanto_desde_ms;
+  if (ms < 1000 || hechas == 0) return t;
+  const double quedan = static_cast<double>(adelanto - hechas) * ms / static_cast<double>(hechas);
+  const long s = std::lround(quedan / 1000);
+  return t + (s < 1 ? " — queda menos de 1 s" : " — quedan unos " + std::to_string(s) + " s");
 }
 
 // The picture of ?pasos= is up: an event for whoever waits for it (the browser tests).
@@ -260,9 +272,9 @@ void mostrar_estado() {
   e.en_pausa = retenido;
   e.exactos = espera_actual != SIMULA || retenido;
   estado_ms = emscripten_get_now();
-  const std::string t =
-      alcanzando ? std::string(nombre_programa) + " — adelantando " + texto_pasadas(adelanto)
-                 : texto_estado(nombre_programa, e);
+  const std::string t = alcanzando
+                            ? std::string(nombre_programa) + " — " + texto_adelanto(estado_ms)
+                            : texto_estado(nombre_programa, e);
   static std::string visto;
   if (t == visto) return;
   visto = t;
@@ -355,6 +367,7 @@ void adelantar() {
   if (pasos < adelanto) {
     armar(static_cast<long>(std::min<std::uint64_t>(adelanto - pasos, TRAMO_ADELANTO)));
     if (emscripten_get_now() - ultimo_cuadro >= RESPIRO_MS) {
+      if (emscripten_get_now() - estado_ms >= 250) mostrar_estado();
       ceder_js();
       ultimo_cuadro = emscripten_get_now();
     }
@@ -473,6 +486,7 @@ void preparar(bool adelantando) {
   plataforma::fijar_sondeos(0);
   sembrado = false;
   alcanzando = adelantando;
+  adelanto_desde_ms = emscripten_get_now();
   armar(alcanzando ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))
                    : SONDEOS_POR_MIRADA);
   ultimo_cuadro = emscripten_get_now();
