@@ -166,6 +166,7 @@ TECLAS = {
     "Escape": Keys.ESCAPE,
     "Space": Keys.SPACE,
     "ArrowDown": Keys.ARROW_DOWN,
+    "ArrowRight": Keys.ARROW_RIGHT,
     "F2": Keys.F2,
     "F11": Keys.F11,
     "F12": Keys.F12,
