@@ -119,33 +119,38 @@ def test_desde_su_carpeta_muestra_las_corridas_ordena_y_abre_una_con_su_receta(c
     p.esperar(lambda: not p.visible("#detalle"), "Esc no cerró la corrida")
 
 
-def test_servida_junto_a_la_edicion_web_un_clic_la_abre_alli_en_ese_reloj_y_esas_pasadas(
-        pagina, servidor, atlas, tmp_path):
-    carpeta, filas = atlas
-    # Beside the edition: its folder inside the one the server serves.
+@pytest.fixture
+def servida(servidor, atlas):
+    """The atlas beside the web edition, its folder inside the one the server serves: its
+    address there."""
     nombre = "atlas-prueba-" + uuid.uuid4().hex[:8]
     junto = navegador.WEB / "dist" / nombre
-    shutil.copytree(carpeta, junto)
+    shutil.copytree(atlas[0], junto)
     try:
-        alcance.anotar(pagina)
-        pagina.driver.get(f"{servidor}{nombre}/index.html")
-        pagina.esperar(lambda: pagina.js(
-            "return document.getElementById('cuenta').dataset.cuenta") == "100",
-            "la página servida no cuenta las 100 corridas")
-        pagina.clic("#lienzo .corrida[data-reloj='12']")
-        pagina.esperar(lambda: pagina.visible("#web"), "no ofrece abrirla en la edición web")
-        pagina.clic("#enlace-web")
-        pagina.esperar(lambda: pagina.js("return document.body.dataset.estado") in
-                       ("lista", "ejecutando"), "la edición web no cargó")
-        if pagina.estado() == "lista":  # an edition that does not start it from the address
-            pagina.clic(f"a[data-programa={PROGRAMA}]")
-        a = alcance.primer_cuadro(pagina, PROGRAMA, PASOS)
-        alcance.igual_que_morvelafoto(a, PROGRAMA, 12, PASOS, tmp_path)
-        pagina.pulsar("Enter")
-        pagina.esperar(lambda: pagina.estado() == "lista", "el programa no terminó", 10)
-        assert pagina.errores() == [], "errores en la página"
+        yield f"{servidor}{nombre}/"
     finally:
         shutil.rmtree(junto, ignore_errors=True)
+
+
+def test_servida_junto_a_la_edicion_web_un_clic_la_abre_alli_en_ese_reloj_y_esas_pasadas(
+        pagina, servida, tmp_path):
+    alcance.anotar(pagina)
+    pagina.driver.get(f"{servida}index.html")
+    pagina.esperar(lambda: pagina.js(
+        "return document.getElementById('cuenta').dataset.cuenta") == "100",
+        "la página servida no cuenta las 100 corridas")
+    pagina.clic("#lienzo .corrida[data-reloj='12']")
+    pagina.esperar(lambda: pagina.visible("#web"), "no ofrece abrirla en la edición web")
+    pagina.clic("#enlace-web")
+    pagina.esperar(lambda: pagina.js("return document.body.dataset.estado") in
+                   ("lista", "ejecutando"), "la edición web no cargó")
+    if pagina.estado() == "lista":  # an edition that does not start it from the address
+        pagina.clic(f"a[data-programa={PROGRAMA}]")
+    a = alcance.primer_cuadro(pagina, PROGRAMA, PASOS)
+    alcance.igual_que_morvelafoto(a, PROGRAMA, 12, PASOS, tmp_path)
+    pagina.pulsar("Enter")
+    pagina.esperar(lambda: pagina.estado() == "lista", "el programa no terminó", 10)
+    assert pagina.errores() == [], "errores en la página"
 
 
 def abrir_atlas(chromium, carpeta, ancla=""):
@@ -255,39 +260,32 @@ def test_las_ordenes_del_paquete_y_de_una_copia_son_la_misma_y_se_copian(chromiu
 
 
 def test_servida_junto_a_la_edicion_web_la_corrida_abierta_la_dibuja_el_programa_exacta(
-        pagina, servidor, atlas, tmp_path):
-    carpeta, _ = atlas
-    nombre = "atlas-prueba-" + uuid.uuid4().hex[:8]
-    junto = navegador.WEB / "dist" / nombre
-    shutil.copytree(carpeta, junto)
-    try:
-        p = navegador.Pagina(pagina.driver, servidor, sondas=False)
-        p.driver.get(f"{servidor}{nombre}/index.html#reloj=12")
-        p.esperar(lambda: p.js("""const e = document.getElementById("exacta");
-            return !e.hidden && e.dataset.reloj === "12";"""),
-            "la edición web no dibujó la corrida", 30)
-        tam = p.js("""const r = document.getElementById("exacta").getBoundingClientRect();
-            return [r.width, r.height]""")
-        assert tam == [640, 480], f"no está a tamaño natural: {tam}"
-        assert not p.visible("#grande"), "la miniatura agrandada sigue a la vista"
-        rgb = p.js("""const d = document.getElementById("exacta").getContext("2d")
-            .getImageData(0, 0, 640, 480).data;
-          const s = [];
-          for (let i = 0; i < d.length; i += 4) s.push((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-          return s;""")
-        nativo.ejecutar(PROGRAMA, "-r", 12, "-p", PASOS, "-s", "a.png", carpeta=tmp_path)
-        _, _, _, filas_png, paleta = nativo.leer_png(tmp_path / "a.png")
-        esperada = [(lambda c: c[0] << 16 | c[1] << 8 | c[2])(paleta[i])
-                    for fila in filas_png for i in fila]
-        distintos = sum(a != b for a, b in zip(rgb, esperada))
-        assert len(rgb) == len(esperada) and distintos == 0, \
-            f"{distintos} píxeles distintos de morvelafoto"
-        # The next run too, and closing leaves the program run no more.
-        p.pulsar("ArrowRight")
-        p.esperar(lambda: p.js("""const e = document.getElementById("exacta");
-            return !e.hidden && e.dataset.reloj === "13";"""),
-            "la siguiente corrida no se dibujó", 30)
-        p.pulsar("Escape")
-        p.esperar(lambda: not p.visible("#detalle"), "Esc no cerró la corrida")
-    finally:
-        shutil.rmtree(junto, ignore_errors=True)
+        pagina, servida, tmp_path):
+    p = navegador.Pagina(pagina.driver, servida, sondas=False)
+    p.driver.get(f"{servida}index.html#reloj=12")
+    p.esperar(lambda: p.js("""const e = document.getElementById("exacta");
+        return !e.hidden && e.dataset.reloj === "12";"""),
+        "la edición web no dibujó la corrida", 30)
+    tam = p.js("""const r = document.getElementById("exacta").getBoundingClientRect();
+        return [r.width, r.height]""")
+    assert tam == [640, 480], f"no está a tamaño natural: {tam}"
+    assert not p.visible("#grande"), "la miniatura agrandada sigue a la vista"
+    rgb = p.js("""const d = document.getElementById("exacta").getContext("2d")
+        .getImageData(0, 0, 640, 480).data;
+      const s = [];
+      for (let i = 0; i < d.length; i += 4) s.push((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      return s;""")
+    nativo.ejecutar(PROGRAMA, "-r", 12, "-p", PASOS, "-s", "a.png", carpeta=tmp_path)
+    _, _, _, filas_png, paleta = nativo.leer_png(tmp_path / "a.png")
+    esperada = [(lambda c: c[0] << 16 | c[1] << 8 | c[2])(paleta[i])
+                for fila in filas_png for i in fila]
+    distintos = sum(a != b for a, b in zip(rgb, esperada))
+    assert len(rgb) == len(esperada) and distintos == 0, \
+        f"{distintos} píxeles distintos de morvelafoto"
+    # The next run too, and closing leaves the program run no more.
+    p.pulsar("ArrowRight")
+    p.esperar(lambda: p.js("""const e = document.getElementById("exacta");
+        return !e.hidden && e.dataset.reloj === "13";"""),
+        "la siguiente corrida no se dibujó", 30)
+    p.pulsar("Escape")
+    p.esperar(lambda: not p.visible("#detalle"), "Esc no cerró la corrida")
