@@ -60,7 +60,7 @@ struct Estado {
   long ritmo = RITMO_1999;
   Espera espera = SIMULA;
   int espera_ms = 0;        // the length of a timed wait
-  long long reloj = -1;     // the clock the program was seeded with; negative: not yet
+  std::int64_t reloj = -1;  // the clock the program was seeded with; negative: not yet
   std::uint64_t pasos = 0;  // loop passes made, with the clock
   bool exactos = false;     // the passes stand still: all their digits, not rounded
   bool en_pausa = false;    // held by the Pause key

@@ -6,6 +6,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -58,6 +59,7 @@ std::uint32_t semilla = 0;
 // The Pause key, as the BIOS had it: the program is held at its next poll, and the next key
 // lets it go and is swallowed.
 bool pausa_pedida = false;
+bool retenido = false;  // held there now: the status then gives every digit of the passes
 
 // Set when the page leaves the run: every poll then finds a key and no wait waits, so any
 // program, even in a pause that would take a key for itself, runs to its end at once.
@@ -146,8 +148,8 @@ MV_ESPERA_JS(
       Module.morvelaCortar = fin;  // leaving the run cuts any sleep short
     });
 
-EM_JS(void, pausa_js, (int retenido), {
-  if (Module.morvelaPausa) Module.morvelaPausa(retenido != 0);
+EM_JS(void, pausa_js, (int quieto), {
+  if (Module.morvelaPausa) Module.morvelaPausa(quieto != 0);
 });
 
 EM_JS(void, foto_js,
@@ -195,8 +197,8 @@ EM_JS(void, callar_js, (), {
 // The line under the canvas: the program, the pace, the recipe and, while it waits, what for.
 Espera espera_actual = SIMULA;
 int espera_ms = 0;
-long long reloj_visto = -1;  // the clock the program was seeded with, once it has asked
-double estado_ms = 0;        // when the passes were last shown
+std::int64_t reloj_visto = -1;  // the clock the program was seeded with, once it has asked
+double estado_ms = 0;           // when the passes were last shown
 
 void mostrar_estado();
 
@@ -239,10 +241,21 @@ void pintar() {
 
 // "3 000 000 pasadas".
 std::string texto_pasadas(std::uint64_t n) {
-  std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
-    s.insert(static_cast<std::size_t>(i), " ");
-  return s + (n == 1 ? " pasada" : " pasadas");
+  return con_miles(n) + (n == 1 ? " pasada" : " pasadas");
+}
+
+// A long catch-up says how far it is and, once its pace is known, what is left:
+// "adelantando 1 230 000 000 de 4 000 000 000 pasadas — quedan unos 17 s".
+double adelanto_desde_ms = 0;
+std::string texto_adelanto(double ahora) {
+  const std::uint64_t hechas = std::min(hechos(), adelanto);
+  std::string t =
+      "adelantando " + con_miles(redondear_pasos(hechas)) + " de " + texto_pasadas(adelanto);
+  const double ms = ahora - adelanto_desde_ms;
+  if (ms < 1000 || hechas == 0) return t;
+  const double quedan = static_cast<double>(adelanto - hechas) * ms / static_cast<double>(hechas);
+  const long s = std::lround(quedan / 1000);
+  return t + (s < 1 ? " — queda menos de 1 s" : " — quedan unos " + std::to_string(s) + " s");
 }
 
 // The picture of ?pasos= is up: an event for whoever waits for it (the browser tests).
@@ -256,11 +269,12 @@ void mostrar_estado() {
   e.espera_ms = espera_ms;
   e.reloj = reloj_visto;
   e.pasos = hechos();
-  e.exactos = espera_actual != SIMULA;
+  e.en_pausa = retenido;
+  e.exactos = espera_actual != SIMULA || retenido;
   estado_ms = emscripten_get_now();
-  const std::string t =
-      alcanzando ? std::string(nombre_programa) + " — adelantando " + texto_pasadas(adelanto)
-                 : texto_estado(nombre_programa, e);
+  const std::string t = alcanzando
+                            ? std::string(nombre_programa) + " — " + texto_adelanto(estado_ms)
+                            : texto_estado(nombre_programa, e);
   static std::string visto;
   if (t == visto) return;
   visto = t;
@@ -289,8 +303,12 @@ void armar(long n) {
 // and the shown palette stay as they were.
 double retener() {
   const double desde = emscripten_get_now();
+  retenido = true;
+  mostrar_estado();
   pausa_js(1);
   while (pausa_pedida && en_marcha && !abandonada) dormir_js(1000, 1);
+  retenido = false;
+  mostrar_estado();
   pausa_js(0);
   return emscripten_get_now() - desde;
 }
@@ -350,6 +368,7 @@ void adelantar() {
   if (pasos < adelanto) {
     armar(static_cast<long>(std::min<std::uint64_t>(adelanto - pasos, TRAMO_ADELANTO)));
     if (emscripten_get_now() - ultimo_cuadro >= RESPIRO_MS) {
+      if (emscripten_get_now() - estado_ms >= 250) mostrar_estado();
       ceder_js();
       ultimo_cuadro = emscripten_get_now();
     }
@@ -435,15 +454,16 @@ void nosound() {
 }
 
 long time(long* t) {
-  // The clock's low 32 bits, which hold the 16 the programs seed from; wasm's long is 32-bit.
-  const long s = ajustes.reloj_fijo
-                     ? static_cast<long>(ajustes.reloj)
-                     : static_cast<long>(static_cast<std::uint32_t>(std::time(nullptr)));
-  if (t) *t = s;
+  // The clock's low 32 bits, which hold the 16 the programs seed from. Kept unsigned: wasm's
+  // long is 32-bit, so from 2^31 on the program's own copy reads as negative.
+  const std::uint32_t s =
+      ajustes.reloj_fijo ? ajustes.reloj : static_cast<std::uint32_t>(std::time(nullptr));
+  const long l = static_cast<long>(s);
+  if (t) *t = l;
   sembrado = true;
-  semilla = static_cast<std::uint32_t>(s);
+  semilla = s;
   reloj_visto = s;
-  return s;
+  return l;
 }
 
 namespace plataforma {
@@ -464,11 +484,12 @@ namespace {
 
 // A run's own counts, clock and pace, as at its start.
 void preparar(bool adelantando) {
-  reloj_visto = ajustes.reloj_fijo ? static_cast<long long>(ajustes.reloj) : -1;
+  reloj_visto = ajustes.reloj_fijo ? std::int64_t{ajustes.reloj} : -1;
   pasos = 0;
   plataforma::fijar_sondeos(0);
   sembrado = false;
   alcanzando = adelantando;
+  adelanto_desde_ms = emscripten_get_now();
   armar(alcanzando ? static_cast<long>(std::min<std::uint64_t>(adelanto + 1, TRAMO_ADELANTO))
                    : SONDEOS_POR_MIRADA);
   ultimo_cuadro = emscripten_get_now();

@@ -28,6 +28,14 @@
   var enlaceTexto = document.getElementById("enlace-texto");
   var textoEstado = "";
   var enPausa = false;
+  var botonPausa = document.getElementById("pausa");
+  var ultima = document.getElementById("ultima");
+  var anuncio = document.getElementById("anuncio");
+  var tituloLista = document.title;
+  var adelantoPedido = 0;  // ?pasos=, the passes every run first catches up
+  var alcanzado = true;    // this run has caught them up (or had none to)
+  var corridaPropia = false;  // this run's history entry was pushed over the list's
+  var porLaHistoria = false;  // Back (or Forward) is what ends this run
 
   function leerParametros() {
     var malos = [];
@@ -44,7 +52,10 @@
     if (parametros.has("pasos")) {
       // ?pasos=N: each run first shows its picture at N passes, as morvelafoto --pasos=N.
       var n = modulo.ccall("morvela_leer_pasos", "number", ["string"], [parametros.get("pasos")]);
-      if (n >= 0) modulo._morvela_adelanto(n);
+      if (n >= 0) {
+        modulo._morvela_adelanto(n);
+        adelantoPedido = n;
+      }
       else malos.push("pasos=" + parametros.get("pasos") + " (de 0 a 1000000000000)");
     }
     return malos.length ? "Se ignora en la dirección: " + malos.join("; ") + "." : "";
@@ -180,7 +191,7 @@
 
   var MODIFICADORES = ["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock",
     "NumLock", "ScrollLock", "Fn", "FnLock", "Hyper", "Super", "Symbol", "SymbolLock", "Dead"];
-  var CODIGOS = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  var CODIGOS = { Enter: 13, Escape: 27, Backspace: 8 };
 
   // The byte a DOS console would have delivered; keys it had no single byte for give 0.
   function codigo(e) {
@@ -191,25 +202,42 @@
     return CODIGOS[e.key] || 0;
   }
 
-  // Keys the page keeps from the program: Pause, which the BIOS kept too, and what is typed
-  // in the link's field (copying it is no key of the program's).
+  // The Pause key, which the BIOS kept from the program too; the right button, a long press
+  // and the page's own button mean the same.
+  function alternarPausa() {
+    modulo._morvela_pausa();
+    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+  }
+
   function teclaDeLaPagina(e) {
     var audio = modulo.morvelaAudio;  // a run opened from the address had no gesture yet
     if (audio && audio.state === "suspended") audio.resume().catch(function () {});
-    if (e.key !== "Pause") return e.target === enlaceTexto;
+    if (e.key !== "Pause") return false;
     e.preventDefault();
-    modulo._morvela_pausa();
-    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+    alternarPausa();
     return true;
   }
 
-  document.addEventListener("keydown", function (e) {
-    if (!modulo || document.body.dataset.estado !== "ejecutando") return;
-    if (e.repeat || MODIFICADORES.indexOf(e.key) >= 0 || atajo(e)) return;
+  function enMarcha() {
+    return !!modulo && document.body.dataset.estado === "ejecutando";
+  }
+
+  // Keys reach the program only while its picture has the focus: a key on a button presses
+  // the button, what is typed in the link's field stays there, and Tab moves the focus on.
+  lienzo.addEventListener("keydown", function (e) {
+    if (!enMarcha()) return;
+    if (e.repeat || e.key === "Tab" || MODIFICADORES.indexOf(e.key) >= 0 || atajo(e)) return;
     if (teclaDeLaPagina(e)) return;
     e.preventDefault();
     darTecla(codigo(e));
   });
+
+  // The picture without the focus says so over itself, and how to give it back.
+  function marcarFoco() {
+    document.body.classList.toggle("sin-foco", document.activeElement !== lienzo);
+  }
+  document.addEventListener("focusin", marcarFoco);
+  document.addEventListener("focusout", function () { setTimeout(marcarFoco, 0); });
 
   // The browser's own keys (zoom, full screen, reload...) stay its own and end no run. AltGr,
   // which some systems report as Ctrl+Alt, types characters and counts.
@@ -225,17 +253,77 @@
   }
 
   // A tap or click on the picture is a key, the only one a phone has: Enter, which every
-  // program takes as any other.
-  marco.addEventListener("pointerdown", function (e) {
-    if (!modulo || document.body.dataset.estado !== "ejecutando" || e.button !== 0) return;
-    e.preventDefault();
+  // program takes as any other. On a picture without the focus it only gives it the focus.
+  function toqueDeTecla() {
+    var tenia = document.activeElement === lienzo;
     lienzo.focus();
-    darTecla(13);
+    if (tenia) darTecla(13);
+  }
+
+  // A finger is a key only when it lifts where it landed, soon: one that moves scrolls or
+  // zooms the page, two are a pinch, and one held still pauses, as the right button does.
+  var LARGO_MS = 500, HOLGURA_PX = 12;
+  var dedos = {};
+  var toque = null;
+  var finDelToque = -1e9;  // the browser's own long press may call its menu up after it
+  function soltarToque() {
+    if (toque) clearTimeout(toque.reloj);
+    toque = null;
+  }
+  marco.addEventListener("pointerdown", function (e) {
+    if (!enMarcha()) return;
+    if (e.pointerType !== "touch") {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      toqueDeTecla();
+      return;
+    }
+    dedos[e.pointerId] = true;
+    if (Object.keys(dedos).length > 1) {
+      soltarToque();
+      return;
+    }
+    toque = { id: e.pointerId, x: e.clientX, y: e.clientY, largo: false };
+    toque.reloj = setTimeout(function () {
+      if (!toque || !enMarcha()) return;
+      toque.largo = true;
+      lienzo.focus();
+      alternarPausa();
+    }, LARGO_MS);
+  });
+  marco.addEventListener("pointermove", function (e) {
+    if (toque && e.pointerId === toque.id && !toque.largo &&
+        Math.hypot(e.clientX - toque.x, e.clientY - toque.y) > HOLGURA_PX) soltarToque();
+  });
+  marco.addEventListener("pointerup", function (e) {
+    delete dedos[e.pointerId];
+    if (e.pointerType === "touch") finDelToque = performance.now();
+    if (!toque || e.pointerId !== toque.id) return;
+    var largo = toque.largo;
+    soltarToque();
+    if (!largo && enMarcha()) toqueDeTecla();
+  });
+  // The browser took the finger for a scroll or a zoom.
+  marco.addEventListener("pointercancel", function (e) {
+    delete dedos[e.pointerId];
+    if (e.pointerType === "touch") finDelToque = performance.now();
+    soltarToque();
   });
   // A tap would also click whatever the list puts under the finger once the run ends.
-  marco.addEventListener("touchstart", function (e) {
+  marco.addEventListener("touchend", function (e) {
     if (e.cancelable) e.preventDefault();
   }, { passive: false });
+  marco.addEventListener("contextmenu", function (e) {
+    if (!enMarcha()) return;
+    e.preventDefault();
+    // A long press of a finger has paused already.
+    var dedo = e.pointerType === "touch" || Object.keys(dedos).length > 0 ||
+      performance.now() - finDelToque < 1000;
+    if (!dedo) {
+      lienzo.focus();
+      alternarPausa();
+    }
+  });
 
   document.getElementById("volver").addEventListener("click", function () {
     if (modulo && document.body.dataset.estado === "ejecutando") modulo._morvela_abandonar();
@@ -244,7 +332,7 @@
   // Only the picture goes full screen; the browser's Esc, or the run's end, leaves it.
   if (!document.fullscreenEnabled) botonCompleta.hidden = true;
   botonCompleta.addEventListener("click", function () {
-    lienzo.focus();
+    lienzo.focus();  // full screen shows only the picture
     marco.requestFullscreen().catch(function () {});
   });
   document.addEventListener("fullscreenchange", function () {
@@ -271,6 +359,10 @@
     var nuevo = resto !== sinReceta;
     sinReceta = resto;
     var acaba = esperando && !espera;
+    if (espera && !esperando) {
+      anunciar(resto);
+      rotularLienzo();
+    }
     esperando = !!espera;
     if (acaba) {
       clearTimeout(ocultar);
@@ -280,8 +372,26 @@
     }
   }
 
-  function ejecutar(programa, boton) {
+  // The address of a program on this page: its name first, then what the page's own address
+  // sets (clock, pace, passes), which apply to its runs.
+  function direccionDelPrograma(nombre) {
+    var q = new URLSearchParams();
+    q.set("programa", nombre);
+    parametros.forEach(function (v, k) {
+      if (k !== "programa") q.append(k, v);
+    });
+    return "?" + q.toString();
+  }
+
+  // historia: "nueva" pushes the run's address over the list's, so Back ends it; "propia"
+  // when it is that entry already (Forward); "direccion" when the page was opened at it.
+  function ejecutar(programa, boton, historia) {
     if (document.body.dataset.estado !== "lista") return;
+    if (historia === "nueva") history.pushState({ programa: programa }, "", direccionDelPrograma(programa));
+    corridaPropia = historia !== "direccion";
+    porLaHistoria = false;
+    document.title = programa + " — Morvela";
+    alcanzado = adelantoPedido === 0;
     // The first click is the user gesture that lets the page make sound.
     try {
       if (!modulo.morvelaAudio) modulo.morvelaAudio = new AudioContext();
@@ -290,11 +400,13 @@
       modulo.morvelaAudio = null;
     }
     ultimo = boton;
+    ultima.hidden = true;
     lista.hidden = true;
     escena.hidden = false;
     lienzo.focus();
     estado("ejecutando", programa);
     ajustar();  // once the page's header has gone
+    rotularLienzo();
     estadoPrograma.textContent = "";
     // Black until the run's first frame, not the last run's picture.
     contexto.clearRect(0, 0, lienzo.width, lienzo.height);
@@ -310,7 +422,16 @@
   }
 
   function terminado() {
+    guardarUltima(recetaDeLaCorrida());
     recetaTerminada();
+    anunciar(document.body.dataset.programa + " terminó.");
+    document.title = tituloLista;
+    // The address goes back to the list's: Back over the run's own entry, so Forward starts
+    // it again; an address that opened the run is replaced.
+    if (!porLaHistoria) {
+      if (corridaPropia) history.back();
+      else history.replaceState(null, "", direccionDeLaLista());
+    }
     // Later, so the key that ended the program cannot also press the button it leaves focused.
     setTimeout(function () {
       // Out of full screen first: leaving it would take the focus given before.
@@ -319,6 +440,7 @@
         escena.hidden = true;
         lista.hidden = false;
         estado("lista");
+        mostrarUltima();
         if (ultimo) ultimo.focus();
       });
     }, 0);
@@ -328,7 +450,30 @@
     var b = e.target.closest("button[data-ritmo]");
     if (!b) return;
     fijarRitmo(b.dataset.ritmo === "max" ? 0 : Number(b.dataset.ritmo));
-    lienzo.focus();  // keys go on reaching the program, never the button
+    devolverFoco(e);
+  });
+
+  // A pointer's click hands the keys back to the picture; a key's leaves the focus where the
+  // keyboard put it.
+  function devolverFoco(e) {
+    if (e.detail > 0) lienzo.focus();
+  }
+
+  // The whole ladder of the wheel, a step at a time, for a screen without one.
+  function paso(arriba, e) {
+    if (!enMarcha()) return;
+    modulo._morvela_rueda(arriba ? 1 : 0);
+    ritmo = modulo._morvela_ritmo_actual();
+    marcarRitmo();
+    devolverFoco(e);
+  }
+  document.getElementById("mas-lento").addEventListener("click", function (e) { paso(false, e); });
+  document.getElementById("mas-rapido").addEventListener("click", function (e) { paso(true, e); });
+
+  botonPausa.addEventListener("click", function (e) {
+    if (!enMarcha()) return;
+    alternarPausa();
+    devolverFoco(e);
   });
 
   // The mouse, which the programs never read, moves the pace along its round steps.
@@ -342,9 +487,8 @@
 
   // The status line from the module, and the pause the page holds it in.
   function pintarEstado() {
-    var t = textoEstado + (enPausa ? " — en pausa" : "");
-    estadoPrograma.textContent = t;
-    rotulo.textContent = t;
+    estadoPrograma.textContent = textoEstado;
+    rotulo.textContent = textoEstado;
   }
 
   // The picture as PrtSc saves it in the window: named by its recipe, from a poll of the
@@ -369,24 +513,43 @@
 
   // A picture asked for while the program waits (its title card, a pause of its own) comes
   // at its next poll.
-  botonGuardar.addEventListener("click", function () {
+  botonGuardar.addEventListener("click", function (e) {
     if (document.body.dataset.estado !== "ejecutando") return;
     if (!modulo._morvela_pedir_foto()) botonGuardar.setAttribute("aria-busy", "true");
-    lienzo.focus();
+    devolverFoco(e);
   });
 
-  // The link opens the same program with the same clock: the same picture, pass for pass.
-  function enlaceDeLaCorrida() {
+  // The run's recipe now: its program, the clock it seeded from, the passes made (those it is
+  // catching up, while it does) and its pace. Between two slices of the program the picture
+  // shown is the one of these passes.
+  function recetaDeLaCorrida() {
     var s = modulo._morvela_reloj();
     if (s < 0) s = reloj;  // not seeded yet: the clock the address fixed, if any
-    var enlace = location.href.split(/[?#]/)[0] + "?programa=" +
-      encodeURIComponent(document.body.dataset.programa);
-    return s >= 0 ? enlace + "&reloj=" + s : enlace;
+    var n = alcanzado ? modulo._morvela_sondeos() : adelantoPedido;
+    return { programa: document.body.dataset.programa, reloj: s, pasos: s >= 0 ? n : 0,
+      ritmo: modulo._morvela_ritmo_actual() };
+  }
+
+  function textoRitmo(r) {
+    return r === 0 ? "max" : String(r);
+  }
+
+  // The address that opens the same run at the same picture: what is not the default only.
+  function direccionDe(r) {
+    var d = location.href.split(/[?#]/)[0] + "?programa=" + encodeURIComponent(r.programa);
+    if (r.reloj >= 0) d += "&reloj=" + r.reloj;
+    if (r.pasos > 0) d += "&pasos=" + r.pasos;
+    if (r.ritmo !== RITMO_1999) d += "&ritmo=" + textoRitmo(r.ritmo);
+    return d;
+  }
+
+  function miles(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, " ");
   }
 
   botonEnlace.addEventListener("click", function () {
     if (document.body.dataset.estado !== "ejecutando") return;
-    enlaceTexto.value = enlaceDeLaCorrida();
+    enlaceTexto.value = direccionDe(recetaDeLaCorrida());
     enlaceTexto.hidden = false;
     enlaceTexto.focus();
     enlaceTexto.select();
@@ -398,26 +561,96 @@
     botonGuardar.removeAttribute("aria-busy");
     enlaceTexto.hidden = true;
     enPausa = false;
+    botonPausa.setAttribute("aria-pressed", "false");
     textoEstado = "";
+  }
+
+  function direccionDeLaLista() {
+    var q = new URLSearchParams(location.search);
+    q.delete("programa");
+    var t = q.toString();
+    return location.pathname + (t ? "?" + t : "");
+  }
+
+  function enlaceDelPrograma(nombre) {
+    return Array.prototype.find.call(document.querySelectorAll("a[data-programa]"),
+      function (b) { return b.dataset.programa === nombre; });
+  }
+
+  // Back to the list ends the run, as «volver» does; Forward to a run starts it again.
+  window.addEventListener("popstate", function () {
+    if (!modulo) return;
+    var nombre = new URLSearchParams(location.search).get("programa");
+    if (enMarcha()) {
+      if (nombre === document.body.dataset.programa) return;
+      porLaHistoria = true;
+      modulo._morvela_abandonar();
+    } else if (document.body.dataset.estado === "lista" && nombre && enlaceDelPrograma(nombre)) {
+      ejecutar(nombre, enlaceDelPrograma(nombre), "propia");
+    }
+  });
+
+  // The last run, kept where an accident cannot take it: a key pressed by mistake, a closed
+  // tab. Offered above the list, at the passes it reached.
+  var CLAVE_ULTIMA = "morvela.ultima";
+  function guardarUltima(r) {
+    if (!r.programa || r.reloj < 0) return;  // never seeded: nothing to go back to
+    try {
+      localStorage.setItem(CLAVE_ULTIMA, JSON.stringify(r));
+    } catch (err) { /* storage refused: the page still offers it until it is left */ }
+    ultimaVista = r;
+  }
+  var ultimaVista = null;
+  function leerUltima() {
+    try {
+      var r = JSON.parse(localStorage.getItem(CLAVE_ULTIMA) || "null");
+      if (r && typeof r.programa === "string" && enlaceDelPrograma(r.programa) &&
+          [r.reloj, r.pasos, r.ritmo].every(Number.isSafeInteger)) return r;
+    } catch (err) { /* none, or not ours */ }
+    return null;
+  }
+  function mostrarUltima() {
+    var r = ultimaVista || leerUltima();
+    if (!r) return;
+    document.getElementById("ultima-enlace").href = direccionDe(r);
+    document.getElementById("ultima-receta").textContent = r.programa + " — reloj " + r.reloj +
+      " — " + miles(r.pasos) + " pasos" + (r.ritmo !== RITMO_1999 ?
+        " — " + (r.ritmo === 0 ? "máximo" : miles(r.ritmo) + " pasos/s") : "");
+    ultima.hidden = false;
+  }
+
+  // The picture's name says whose it is and its recipe; refreshed when it stands still.
+  function rotularLienzo() {
+    var r = recetaDeLaCorrida();
+    lienzo.setAttribute("aria-label", "Imagen de " + r.programa + (r.reloj >= 0 ? ", reloj " +
+      r.reloj + ", " + miles(r.pasos) + " pasos" : ""));
+  }
+
+  addEventListener("morvela-alcanzado", function () { alcanzado = true; });
+
+  // What a screen reader says of its own: the waits, a pause and the end, never the counts.
+  function anunciar(texto) {
+    anuncio.textContent = texto;
   }
 
   // ?programa=NOMBRE opens that program at once; a name that is none is said above the list.
   function abrirDeLaDireccion() {
     if (!parametros.has("programa")) return;
     var nombre = parametros.get("programa");
-    var boton = Array.prototype.find.call(document.querySelectorAll("button[data-programa]"),
-      function (b) { return b.dataset.programa === nombre; });
+    var boton = enlaceDelPrograma(nombre);
     if (boton) {
-      ejecutar(nombre, boton);
+      ejecutar(nombre, boton, "direccion");
       return;
     }
     advertencia.textContent = "No se encontró el programa «" + nombre + "»; elija uno de la lista.";
     advertencia.hidden = false;
   }
 
-  // Beside each program's line, what it draws: the README's pictures.
+  // Beside each program's line, what it draws: the README's pictures. Each line is a link to
+  // the program, so it opens in a tab of its own too.
   function ponerMiniaturas() {
-    document.querySelectorAll("button[data-programa]").forEach(function (b) {
+    document.querySelectorAll("a[data-programa]").forEach(function (b) {
+      b.href = direccionDelPrograma(b.dataset.programa);
       var img = document.createElement("img");
       img.className = "miniatura";
       img.src = "imagenes/" + b.dataset.programa + ".png";
@@ -430,8 +663,11 @@
   ponerMiniaturas();
 
   lista.addEventListener("click", function (e) {
-    var boton = e.target.closest("button[data-programa]");
-    if (boton) ejecutar(boton.dataset.programa, boton);
+    var boton = e.target.closest("a[data-programa]");
+    // With a modifier or another button, the browser opens it elsewhere.
+    if (!boton || e.button !== 0 || e.ctrlKey || e.shiftKey || e.altKey || e.metaKey) return;
+    e.preventDefault();
+    if (modulo) ejecutar(boton.dataset.programa, boton, "nueva");
   });
   window.addEventListener("resize", ajustar);
 
@@ -460,14 +696,20 @@
       m.morvelaPintar = pintar;
       m.morvelaPausa = function (retenido) {
         enPausa = retenido;
+        botonPausa.setAttribute("aria-pressed", String(retenido));
         pintarEstado();
-        if (enPausa) mostrarRotulo(true);
+        if (enPausa) {
+          mostrarRotulo(true);
+          anunciar("En pausa.");
+          rotularLienzo();
+        }
         else if (!esperando) mostrarRotulo(false);
       };
       m.morvelaFoto = guardarFoto;
       advertir(leerParametros());
       marcarRitmo();
       estado("lista");
+      mostrarUltima();
       abrirDeLaDireccion();
     }, function (err) {
       estado("error");

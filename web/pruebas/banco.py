@@ -24,7 +24,7 @@ def millones(v):
 
 def medir(pagina, nativo, programa, reloj, segundos):
     pagina.abrir(f"?reloj={reloj}&ritmo=max")
-    pagina.clic(f"button[data-programa={programa}]")
+    pagina.clic(f"a[data-programa={programa}]")
     pagina.pausa(0.3)
     pagina.pulsar("Enter")
     medida = pagina.js("""return (async (ms) => {

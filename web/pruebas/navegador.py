@@ -166,6 +166,7 @@ TECLAS = {
     "Escape": Keys.ESCAPE,
     "Space": Keys.SPACE,
     "ArrowDown": Keys.ARROW_DOWN,
+    "ArrowRight": Keys.ARROW_RIGHT,
     "F2": Keys.F2,
     "F11": Keys.F11,
     "F12": Keys.F12,
@@ -345,7 +346,7 @@ class Pagina:
     def portada(self, programa):
         """Starts a program and waits for its title card: text in white on black over a clean
         screen, the standard palette, and no simulation until a key. Returns its picture."""
-        self.clic(f"button[data-programa={programa}]")
+        self.clic(f"a[data-programa={programa}]")
         return self.en_portada()
 
     def en_portada(self):

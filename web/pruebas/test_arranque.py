@@ -26,7 +26,7 @@ def test_cada_navegador_carga_su_modulo_y_dibuja_lo_que_morvelafoto(
     programa, reloj, pasos = "morvela5", 60, 300000
     pagina.abrir(f"?reloj={reloj}&pasos={pasos}&ritmo=1000")
     assert modulos_cargados(pagina) == [modulo]
-    pagina.clic(f"button[data-programa={programa}]")
+    pagina.clic(f"a[data-programa={programa}]")
     a = alcance.primer_cuadro(pagina, programa, pasos)
     alcance.igual_que_morvelafoto(a, programa, reloj, pasos, tmp_path)
     pagina.pulsar("Enter")
@@ -38,13 +38,14 @@ def test_una_tecla_al_empezar_llega_al_programa_y_volver_deja_la_corrida_sin_emp
     pagina.abrir("?reloj=2001&ritmo=max")
     # The first run of each program: the key comes while its walk is being made ready (in the
     # click's own turn, which the run has only just left), and is the card's.
-    pagina.js("""document.querySelector("button[data-programa=morvela1]").click();
-        document.dispatchEvent(new KeyboardEvent("keydown", {key: "Enter", bubbles: true}));""")
+    pagina.js("""document.querySelector("a[data-programa=morvela1]").click();
+        document.activeElement.dispatchEvent(
+            new KeyboardEvent("keydown", {key: "Enter", bubbles: true}));""")
     pagina.esperar(lambda: pagina.sondeos() > 1000, "la tecla no le llegó a la portada", 10)
     pagina.pulsar("Enter")
     pagina.fin("morvela1", 10)
     # Leaving at once: the list comes back, and the program then runs as ever.
-    pagina.js("""document.querySelector("button[data-programa=morvela3]").click();
+    pagina.js("""document.querySelector("a[data-programa=morvela3]").click();
         document.getElementById("volver").click();""")
     pagina.esperar(lambda: pagina.estado() == "lista", "volver no dejó la corrida", 10)
     pagina.portada("morvela3")

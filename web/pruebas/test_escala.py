@@ -23,7 +23,7 @@ def media(gris, x0, x1, y0, y1):
 def abrir_portada(pagina, ancho, alto):
     pagina.driver.set_window_size(ancho, alto)
     pagina.abrir(f"?reloj={RELOJ}")
-    pagina.clic("button[data-programa=morvela3]")
+    pagina.clic("a[data-programa=morvela3]")
     pagina.esperar(lambda: pagina.js("""const m = window.morvelaModulo;
         const p = new Uint8Array(m.HEAPU8.buffer, m._morvela_pixeles(), 640 * 480);
         return p.filter((c) => c === 15).length > 400;"""), "no aparece el texto de la portada")
@@ -76,7 +76,7 @@ def test_en_la_pantalla_densa_de_un_telefono_la_imagen_llena_el_ancho_sin_perder
     pagina.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
         "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
     pagina.abrir(f"?reloj={RELOJ}")
-    pagina.tocar("button[data-programa=morvela3]")
+    pagina.tocar("a[data-programa=morvela3]")
     pagina.esperar(lambda: pagina.estado() == "ejecutando", "el toque no abrió el programa")
     d = pagina.js(LEER)
     assert [d["ancho"], d["alto"]] == [640, 480], "el lienzo perdió píxeles de la imagen"

@@ -8,7 +8,7 @@ PROGRAMAS = ["morvela0", "morvela1", "morvela2", "morvela3", "morvela4", "morvel
 def test_la_pagina_en_espanol_ofrece_los_siete_programas_con_una_linea_cada_uno(pagina):
     pagina.abrir()
     assert pagina.js("return document.documentElement.lang") == "es"
-    botones = pagina.js("""return [...document.querySelectorAll("button[data-programa]")]
+    botones = pagina.js("""return [...document.querySelectorAll("a[data-programa]")]
         .map((b) => [b.dataset.programa, b.textContent.trim()])""")
     assert [programa for programa, _ in botones] == PROGRAMAS
     for programa, texto in botones:
@@ -105,3 +105,48 @@ def test_los_puntos_de_lanzamiento_de_los_dos_divisores_son_los_del_programa_nat
              if tuple(punto) != caso[5:]]
     assert malos == [], "puntos distintos de los nativos"
     assert pagina.errores() == [], "errores en la página"
+
+
+def test_el_lector_de_pantalla_oye_las_esperas_y_el_fin_y_la_imagen_dice_su_receta(pagina):
+    pagina.abrir(f"?programa=morvela3&reloj={RELOJ}", "ejecutando")
+    pagina.en_portada()
+    dichos = """return [document.getElementById("anuncio").textContent,
+        document.getElementById("anuncio").getAttribute("aria-live"),
+        document.getElementById("estado-programa").getAttribute("role"),
+        document.getElementById("lienzo").getAttribute("aria-label")]"""
+    anuncio, vivo, rol, etiqueta = pagina.js(dichos)
+    assert vivo == "polite" and rol is None, "la línea que cuenta pasadas se anuncia"
+    assert anuncio.endswith("pausa: oprime una tecla"), anuncio
+    assert etiqueta == f"Imagen de morvela3, reloj {RELOJ}, 0 pasos", etiqueta
+    pagina.pulsar("Enter")
+    # The count changes several times; what is said does not.
+    vistos = set()
+    pagina.esperar(lambda: vistos.add(pagina.estado_completo()) or len(vistos) >= 3,
+                   "la cuenta de pasadas no cambió")
+    assert pagina.js(dichos)[0] == anuncio, "se anunció la cuenta de pasadas"
+    pagina.pulsar("Pause")
+    pagina.esperar(lambda: pagina.js(dichos)[0] == "En pausa.", "no se anunció la pausa")
+    pasos = pagina.sondeos()
+    miles = f"{pasos:,}".replace(",", " ")
+    assert pagina.js(dichos)[3] == f"Imagen de morvela3, reloj {RELOJ}, {miles} pasos"
+    pagina.pulsar("a")
+    pagina.esperar(lambda: "en pausa" not in pagina.estado_programa(), "la pausa no acabó")
+    pagina.pulsar("q")
+    pagina.fin("morvela3")
+    assert pagina.js(dichos)[0] == "morvela3 terminó."
+    assert pagina.errores() == [], "errores en la página"
+
+
+def test_la_pagina_sigue_el_tema_claro_u_oscuro_del_sistema_y_la_imagen_no_cambia(pagina):
+    colores = {}
+    for tema in ("dark", "light"):
+        pagina.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": tema}]})
+        pagina.abrir(f"?programa=morvela3&reloj={RELOJ}", "ejecutando")
+        f = pagina.en_portada()
+        colores[tema] = pagina.js("""const b = getComputedStyle(document.body);
+            return [b.backgroundColor, b.color]""") + [f["firma"]]
+    oscuro, claro = colores["dark"], colores["light"]
+    luz = lambda c: sum(map(int, c[4:-1].split(",")[:3]))  # noqa: E731
+    assert luz(oscuro[0]) < luz(oscuro[1]) and luz(claro[0]) > luz(claro[1]), colores
+    assert oscuro[2] == claro[2], "la imagen del programa cambió con el tema"

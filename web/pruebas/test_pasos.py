@@ -1,6 +1,8 @@
 """?pasos=N: a run's first N passes flat out and unseen, then on at the chosen pace; the first
 picture shown is morvelafoto's at N passes."""
 
+import re
+
 import pytest
 
 import alcance
@@ -18,7 +20,7 @@ def test_el_primer_cuadro_es_la_foto_de_morvelafoto_a_esas_pasadas_y_sigue_al_ri
         pagina, tmp_path, programa, reloj, pasos):
     alcance.anotar(pagina)
     pagina.abrir(f"?reloj={reloj}&pasos={pasos}&ritmo=1000")
-    pagina.clic(f"button[data-programa={programa}]")
+    pagina.clic(f"a[data-programa={programa}]")
     a = alcance.primer_cuadro(pagina, programa, pasos)
     alcance.igual_que_morvelafoto(a, programa, reloj, pasos, tmp_path)
     miles = f"{pasos:,}".replace(",", " ")
@@ -51,7 +53,7 @@ def test_al_final_del_brillo_el_primer_cuadro_es_la_imagen_de_la_tecla(pagina, t
         "el reloj no llega al brillo tras esas pasadas"
     alcance.anotar(pagina)
     pagina.abrir(f"?reloj={reloj}&pasos={pasos}&ritmo=1000")
-    pagina.clic("button[data-programa=morvela5]")
+    pagina.clic("a[data-programa=morvela5]")
     a = alcance.primer_cuadro(pagina, "morvela5", pasos, mas=1)
     alcance.igual_que_morvelafoto(a, "morvela5", reloj, pasos, tmp_path)
     # And the passes the page stands at make it too.
@@ -61,14 +63,38 @@ def test_al_final_del_brillo_el_primer_cuadro_es_la_imagen_de_la_tecla(pagina, t
     assert pagina.errores() == [], "errores en la página"
 
 
-def test_mientras_se_adelanta_la_linea_de_estado_lo_dice_y_un_valor_malo_se_ignora(pagina):
-    pagina.abrir("?reloj=7&pasos=300000000&ritmo=1000")
-    pagina.clic("button[data-programa=morvela3]")
-    pagina.esperar(lambda: pagina.estado_programa() == "morvela3 — adelantando 300 000 000 pasadas",
-                   f"estado mientras adelanta: {pagina.estado_programa()}")
-    assert 0 < pagina.sondeos() < 300000000
-    pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.estado() == "lista", "una tecla no terminó la corrida", 10)
+# How far a catch-up is, rounded as the status rounds passes, and what is left once known.
+PROGRESO = re.compile(r"morvela3 — adelantando ([\d ]+) de 4 000 000 000 pasadas"
+                      r"(?: — (?:quedan unos (\d+) s|queda menos de 1 s))?")
+
+
+def progreso(pagina):
+    m = PROGRESO.fullmatch(pagina.estado_programa())
+    return m and (int(m.group(1).replace(" ", "")), m.group(2) and int(m.group(2)))
+
+
+@pytest.mark.parametrize("como", ["tecla", "volver"])
+def test_mientras_se_adelanta_la_linea_dice_cuanto_va_y_cuanto_queda_y_se_puede_dejar(pagina,
+                                                                                   como):
+    pagina.abrir("?reloj=7&pasos=4000000000&ritmo=1000")
+    pagina.clic("a[data-programa=morvela3]")
+    pagina.esperar(lambda: progreso(pagina), f"estado mientras adelanta: {pagina.estado_programa()}")
+    hechas, quedan = pagina.esperar(lambda: (progreso(pagina) or (0, None))[1] and progreso(pagina),
+                                    f"no dice lo que queda: {pagina.estado_programa()}", 10)
+    assert 0 < hechas <= pagina.sondeos() < 4000000000
+    # Seconds left at the pace so far: the passes left over those done a second.
+    assert quedan >= 1
+    pagina.esperar(lambda: (progreso(pagina) or (0,))[0] > hechas, "la cuenta no avanza", 10)
+    if como == "tecla":
+        pagina.pulsar("Enter")
+        pagina.esperar(lambda: pagina.estado() == "lista", "una tecla no terminó la corrida", 10)
+    else:
+        pagina.clic("#volver")
+        pagina.fin("morvela3", 2)  # at once, not at the end of a slice of the catch-up
+    assert pagina.errores() == [], "errores en la página"
+
+
+def test_un_valor_malo_de_pasos_se_ignora_y_se_avisa(pagina):
     pagina.abrir("?pasos=muchas")
     assert pagina.js("return document.getElementById('aviso').textContent") == \
         "Se ignora en la dirección: pasos=muchas (de 0 a 1000000000000)."

@@ -11,6 +11,7 @@ import urllib.request
 
 import pytest
 
+import alcance
 import png_indexado
 from nativo import morvelafoto
 from navegador import RELOJ, WEB
@@ -158,8 +159,8 @@ def test_enlace_da_la_direccion_del_programa_con_su_reloj_y_abre_la_misma_corrid
 def test_la_lista_muestra_junto_a_cada_programa_la_imagen_del_readme(pagina, servidor):
     pagina.abrir()
     pagina.esperar(lambda: pagina.js("""return [...document.querySelectorAll(
-        "button[data-programa] img")].every((i) => i.complete)"""), "las imágenes no cargaron")
-    imagenes = pagina.js("""return [...document.querySelectorAll("button[data-programa]")]
+        "a[data-programa] img")].every((i) => i.complete)"""), "las imágenes no cargaron")
+    imagenes = pagina.js("""return [...document.querySelectorAll("a[data-programa]")]
         .map((b) => {
           const i = b.querySelector("img");
           if (!i) return null;
@@ -200,4 +201,63 @@ def test_una_pausa_en_una_espera_del_programa_la_detiene_y_la_espera_sigue_tras_
     assert pagina.estado() == "ejecutando", "la tecla que deshace la pausa terminó el programa"
     pagina.pulsar("b")
     pagina.fin("morvela4", 8)
+    assert pagina.errores() == [], "errores en la página"
+
+
+ENLACES_EN_PAUSA = [  # programa, ritmo de la dirección y del enlace
+    ("morvela3", "max"),
+    ("morvela5", "15000000"),
+]
+
+
+@pytest.mark.parametrize("programa, ritmo", ENLACES_EN_PAUSA, ids=[c[0] for c in ENLACES_EN_PAUSA])
+def test_el_enlace_hecho_en_pausa_lleva_pasos_y_ritmo_y_abre_exactamente_esa_imagen(
+        pagina, tmp_path, programa, ritmo):
+    alcance.anotar(pagina)
+    pagina.abrir(f"?programa={programa}&reloj={RELOJ}&ritmo={ritmo}", "ejecutando")
+    pagina.en_portada()
+    pagina.pulsar("Enter")
+    pagina.esperar(lambda: pagina.sondeos() > 2000000, "la simulación no avanzó", 15)
+    pagina.pulsar("Pause")
+    pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"), "no quedó en pausa")
+    pasos = pagina.sondeos()
+    botones = """return [...document.querySelectorAll("#barra button")].map((b) => {
+        const r = b.getBoundingClientRect();
+        return [b.id || b.textContent, r.left, r.top];
+      });"""
+    antes = pagina.js(botones)
+    pagina.clic("#enlace")
+    valor = pagina.js("return document.getElementById('enlace-texto').value")
+    assert valor == f"{pagina.base}?programa={programa}&reloj={RELOJ}&pasos={pasos}&ritmo={ritmo}"
+    assert pagina.visible("#enlace-texto")
+    assert pagina.js(botones) == antes, "el campo del enlace movió los botones"
+    pagina.abrir(valor, "ejecutando")
+    a = alcance.primer_cuadro(pagina, programa, pasos)
+    alcance.igual_que_morvelafoto(a, programa, RELOJ, pasos, tmp_path)
+    assert pagina.js("return window.morvelaModulo._morvela_ritmo_actual()") == \
+        (0 if ritmo == "max" else int(ritmo))
+    pagina.pulsar("Enter")
+    pagina.fin(programa, 8)
+    assert pagina.errores() == [], "errores en la página"
+
+
+# The clock is 32 bits unsigned; WebAssembly's long is 32 bits signed.
+RELOJES_ALTOS = [2147483647, 2147483648, 4294967295]
+
+
+@pytest.mark.parametrize("reloj", RELOJES_ALTOS)
+def test_un_reloj_desde_2_a_la_31_sigue_en_la_linea_de_estado_y_en_el_enlace(pagina, reloj):
+    pagina.abrir(f"?programa=morvela3&reloj={reloj}&ritmo=max", "ejecutando")
+    pagina.en_portada()
+    pagina.pulsar("Enter")
+    pagina.esperar(lambda: pagina.sondeos() > 100000, "la simulación no avanzó")
+    patron = rf"morvela3 — máximo — reloj {reloj} — [\d ]+ pasos"
+    pagina.esperar(lambda: re.fullmatch(patron, pagina.estado_completo()),
+                   f"la línea de estado perdió el reloj: «{pagina.estado_completo()}»")
+    assert pagina.js("return window.morvelaModulo._morvela_reloj()") == reloj
+    pagina.clic("#enlace")
+    valor = pagina.js("return document.getElementById('enlace-texto').value")
+    assert re.fullmatch(rf".*\?programa=morvela3&reloj={reloj}&pasos=\d+&ritmo=max", valor), valor
+    pagina.clic("#volver")
+    pagina.fin("morvela3")
     assert pagina.errores() == [], "errores en la página"

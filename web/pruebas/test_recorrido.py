@@ -13,7 +13,7 @@ RECORRIDO = [  # programa, tecla que quita la portada, tecla que termina, crece,
     ("morvela3", "ArrowDown", "Enter", True, 3),
     # Restarts after about four million passes, then waits five seconds before the key counts.
     ("morvela4", "Enter", "q", False, 9),
-    ("morvela41", "Tab", "Enter", True, 3),
+    ("morvela41", "Escape", "Enter", True, 3),
     ("morvela5", "Enter", "Enter", True, 3),
     ("morvela3", "z", "Enter", True, 3),
 ]

@@ -1,8 +1,13 @@
 """The page without a keyboard: a tap or click on the picture is a key, "volver a la lista" and
 "pantalla completa", the status over the picture in full screen, and the browser's own keys."""
 
-import pytest
+import re
 
+import pytest
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+import gestos
 from navegador import RELOJ, sin_receta
 
 # Seed 23 pauses within its first million passes: a beep, "espera de 5 s", then a key.
@@ -29,7 +34,7 @@ def test_un_toque_o_un_clic_en_la_imagen_quita_la_portada_y_luego_termina_el_pro
     pagina.driver.set_window_size(1920, 1080)  # room for the status and the controls in a row
     pagina.abrir(f"?reloj={RELOJ}")
     # Where the list will stand again under the last tap.
-    boton = pagina.centro("button[data-programa=morvela1]")
+    boton = pagina.centro("a[data-programa=morvela1]")
     pagina.portada("morvela3")
     x, y = boton
     assert pagina.js("""const r = document.getElementById("lienzo").getBoundingClientRect();
@@ -158,3 +163,125 @@ def test_los_atajos_del_navegador_quedan_para_el_navegador_y_no_terminan_el_prog
     assert not any(pagina.js("return window.__prevenidas")), "la página se quedó un atajo"
     pagina.pulsar("a")
     pagina.fin("morvela3")
+
+
+GESTOS = {  # what a finger does over the picture that is no key
+    "deslizar hacia arriba": lambda p: gestos.deslizar(p, "#lienzo", 0, -220),
+    "deslizar de lado": lambda p: gestos.deslizar(p, "#lienzo", 160, 0),
+    "pellizcar": lambda p: gestos.pellizcar(p, "#lienzo"),
+}
+
+
+@pytest.mark.parametrize("nombre", GESTOS)
+def test_un_dedo_que_se_mueve_no_es_una_tecla_y_un_toque_si(pagina, nombre):
+    gesto = GESTOS[nombre]
+    # At the default pace, so the trunk is far from done when the last tap comes.
+    pagina.abrir(f"?programa=morvela3&reloj={RELOJ}", "ejecutando")
+    pagina.en_portada()
+    gestos.contar_teclas(pagina)
+    gesto(pagina)
+    # A tap after it: a key the gesture gave would have come first.
+    pagina.tocar("#lienzo")
+    pagina.esperar(lambda: pagina.sondeos() > 0, "el toque no quitó la portada")
+    assert gestos.teclas_dadas(pagina) == [13], f"«{nombre}» en la portada fue una tecla"
+    gesto(pagina)
+    s = pagina.sondeos()
+    pagina.esperar(lambda: pagina.sondeos() > s + 10000, "la simulación no siguió")
+    assert pagina.estado() == "ejecutando", f"«{nombre}» terminó la corrida"
+    pagina.tocar("#lienzo")
+    pagina.fin("morvela3")
+    assert gestos.teclas_dadas(pagina) == [13, 13], f"«{nombre}» fue una tecla"
+    assert pagina.errores() == [], "errores en la página"
+
+
+def pausar(pagina, como):
+    if como == "toque largo":
+        gestos.mantener(pagina, "#lienzo")
+    elif como == "clic derecho":
+        lienzo = pagina.driver.find_element(By.CSS_SELECTOR, "#lienzo")
+        ActionChains(pagina.driver).context_click(lienzo).perform()
+    else:
+        pagina.clic("#pausa")
+
+
+@pytest.mark.parametrize("como", ["toque largo", "clic derecho", "botón"])
+def test_un_toque_largo_el_clic_derecho_o_el_boton_pausan_y_otra_vez_dejan_seguir(pagina, como):
+    pagina.abrir(f"?programa=morvela3&reloj={RELOJ}&ritmo=max", "ejecutando")
+    pagina.en_portada()
+    pagina.pulsar("Enter")
+    pagina.esperar(lambda: pagina.sondeos() > 1000000, "la simulación no avanzó")
+    gestos.contar_teclas(pagina)
+    pausar(pagina, como)
+    pagina.esperar(lambda: pagina.estado_completo().endswith(" pasos — en pausa"),
+                   f"«{como}» no detuvo el programa: {pagina.estado_completo()}")
+    assert pagina.js("return document.getElementById('pausa').getAttribute('aria-pressed')") \
+        == "true", "el botón no dice que está en pausa"
+    # Held at a pass: the line gives every digit of the passes, as the window does.
+    detenido = pagina.sondeos()
+    escritos = re.search(r"— ([\d ]+) pasos — en pausa$", pagina.estado_completo()).group(1)
+    assert int(escritos.replace(" ", "")) == detenido, \
+        f"la línea dice {escritos} pasos; van {detenido}"
+    assert pagina.sondeos() == detenido, "hubo pasadas durante la pausa"
+    pausar(pagina, como)
+    pagina.esperar(lambda: pagina.sondeos() > detenido, f"«{como}» otra vez no lo dejó seguir")
+    pagina.esperar(lambda: "en pausa" not in pagina.estado_programa(), "la línea sigue en pausa")
+    assert pagina.estado() == "ejecutando", f"«{como}» terminó la corrida"
+    assert pagina.js("return document.getElementById('pausa').getAttribute('aria-pressed')") \
+        == "false"
+    assert gestos.teclas_dadas(pagina) == [], f"«{como}» llegó al programa como tecla"
+    pagina.pulsar("q")
+    pagina.fin("morvela3")
+    assert pagina.errores() == [], "errores en la página"
+
+
+CONTAR_CLICS = """if (window.__clics === undefined) {
+      window.__clics = 0;
+      document.addEventListener("click", () => window.__clics++, true);
+    }"""
+
+
+def tocar_boton(pagina, selector):
+    """A tap on a button, once its click has been handled."""
+    n = pagina.js("return window.__clics")
+    pagina.tocar(selector)
+    pagina.esperar(lambda: pagina.js("return window.__clics") > n, f"el toque no pulsó {selector}")
+
+
+def test_los_botones_menos_y_mas_recorren_a_toques_la_escala_de_ritmos_de_la_rueda(pagina):
+    pagina.abrir(f"?programa=morvela3&reloj={RELOJ}", "ejecutando")
+    pagina.en_portada()
+    pagina.pulsar("Enter")
+    pagina.js(CONTAR_CLICS)
+
+    def ritmo():
+        return pagina.js("return window.morvelaModulo._morvela_ritmo_actual()")
+
+    def hasta_el_fondo():
+        vistos = [ritmo()]
+        while len(vistos) < 2 or vistos[-1] != vistos[-2]:  # the bottom holds
+            assert len(vistos) < 30, f"− no llega al fondo: {vistos}"
+            tocar_boton(pagina, "#mas-lento")
+            vistos.append(ritmo())
+        return vistos[:-1]
+
+    bajada = hasta_el_fondo()
+    subida = [ritmo()]
+    while subida[-1] != 0:
+        assert len(subida) < 30, f"+ no llega al máximo: {subida}"
+        tocar_boton(pagina, "#mas-rapido")
+        subida.append(ritmo())
+    assert "máximo" in pagina.estado_programa()
+    hasta_el_fondo()
+    rueda = [ritmo()]
+    while rueda[-1] != 0:
+        assert len(rueda) < 30, f"la rueda no llega al máximo: {rueda}"
+        pagina.rueda("#lienzo", -120)
+        pagina.esperar(lambda: ritmo() != rueda[-1], "la rueda no subió el ritmo")
+        rueda.append(ritmo())
+    # Every step of the wheel, from its bottom to flat out, and down from the default.
+    assert subida == rueda, f"a toques {subida}, con la rueda {rueda}"
+    assert bajada == [r for r in reversed(subida) if 0 < r <= bajada[0]], \
+        f"bajando desde {bajada[0]}: {bajada}; la escala: {subida}"
+    pagina.tocar("#lienzo")
+    pagina.fin("morvela3")
+    assert pagina.errores() == [], "errores en la página"
