@@ -178,6 +178,26 @@ long tamano(const std::string& ruta) {
   return stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
 }
 
+bool temporal(const std::string& nombre) {
+  return nombre.compare(0, 9, ".morvela-") == 0;
+}
+
+// Whether a folder without a journal holds nothing but what a start killed before writing it
+// may have left: temporary files, and the two subfolders empty but for such files.
+bool solo_restos(const std::string& carpeta) {
+  for (const std::string& nombre : nombres_en(carpeta)) {
+    if (temporal(nombre)) continue;
+    struct stat st;
+    const std::string c = en(carpeta, nombre);
+    if ((nombre != HOJAS && nombre != PENDIENTES) || lstat(c.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+      return false;
+    for (const std::string& dentro : nombres_en(c))
+      if (!temporal(dentro)) return false;
+  }
+  return true;
+}
+
 // Reads an atlas. The destination is also tidied: torn tails cut, journals of sheets already
 // written dropped, a sheet gone or cut short forgotten so that its runs are made again, and
 // temporary files of a killed run removed. A part is only read, and must be whole.
@@ -227,7 +247,7 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
     const std::string cifras = nombre.substr(0, punto);
     const long numero = solo_cifras(cifras) ? std::atol(cifras.c_str()) : -1;
     if (numero < 0 || nombre != std::to_string(numero) + ".diario") {
-      if (destino && nombre.compare(0, 9, ".morvela-") == 0) unlink(ruta_p.c_str());
+      if (destino && temporal(nombre)) unlink(ruta_p.c_str());
       continue;
     }
     const diario::Lectura lp = diario::leer(ruta_p);
@@ -254,7 +274,7 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
   if (destino)
     for (const std::string& c : {carpeta, en(carpeta, HOJAS)})
       for (const std::string& nombre : nombres_en(c))
-        if (nombre.compare(0, 9, ".morvela-") == 0) unlink(en(c, nombre).c_str());
+        if (temporal(nombre)) unlink(en(c, nombre).c_str());
   return true;
 }
 
@@ -666,6 +686,16 @@ bool desempaquetar(const std::string& s, long& reloj, std::string& linea, double
 }
 
 bool crear_atlas(const Opciones& o) {
+  // The journal first, and whole or not at all: the folder is an atlas from that one step on,
+  // so a kill at any moment leaves either an atlas or a folder a rerun takes as new.
+  const std::string ruta = en(o.atlas, DIARIO);
+  if (tamano(ruta) < 0) {
+    if (!escribir_archivo(ruta, cabecera(o) + "\n")) {
+      fallo_al_escribir(ruta, errno);
+      return false;
+    }
+    sincronizar_carpeta(o.atlas);
+  }
   for (const char* sub : {HOJAS, PENDIENTES}) {
     const std::string c = en(o.atlas, sub);
     if (mkdir(c.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -673,13 +703,6 @@ bool crear_atlas(const Opciones& o) {
       return false;
     }
   }
-  const std::string ruta = en(o.atlas, DIARIO);
-  if (tamano(ruta) >= 0) return true;
-  if (!escribir_archivo(ruta, cabecera(o) + "\n")) {
-    fallo_al_escribir(ruta, errno);
-    return false;
-  }
-  sincronizar_carpeta(o.atlas);
   return true;
 }
 
@@ -819,7 +842,7 @@ void comprobar_atlas(const Opciones& o) {
       if (!d)
         throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + std::strerror(errno)};
       closedir(d);
-      if (destino && nombres_en(carpeta).empty()) return;
+      if (destino && solo_restos(carpeta)) return;
       throw Invalido{
           "la carpeta " + carpeta +
           (destino ? " no está vacía y no es un atlas de Morvela" : " no es un atlas de Morvela")};

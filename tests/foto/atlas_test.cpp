@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../sistema_limitado.h"
 #include "leer_png.h"
 
 namespace {
@@ -249,6 +250,80 @@ TEST(Atlas, MatadoVariasVecesYRehechoEsElMismo) {
   }
   ASSERT_EQ(s.estado, 0) << s.err;
   iguales(todo_bajo(d / "atlas"), ref.archivos, "killed and remade");
+}
+
+TEST(Atlas, MatadoAlEmpezarSeReanuda) {
+  const Referencia ref({"morvela3", "-r", "0:63", "-p", "3000", "-j", "2"});
+  // What a start killed before its journal can leave, by older versions too.
+  const std::vector<std::vector<std::string>> restos = {
+      {"hojas/", ".pendientes/"},
+      {"hojas/"},
+      {".morvela-Ab12Cd"},
+      {"hojas/", "hojas/.morvela-Ab12Cd", ".pendientes/"},
+  };
+  for (const auto& r : restos) {
+    Carpeta d;
+    fs::create_directory(d / "atlas");
+    for (const std::string& n : r) {
+      if (n.back() == '/')
+        fs::create_directory(d / ("atlas/" + n));
+      else
+        std::ofstream(d / ("atlas/" + n)) << "a medias";
+    }
+    const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+    ASSERT_EQ(s.estado, 0) << r[0] << ": " << s.err;
+    iguales(todo_bajo(d / "atlas"), ref.archivos, "after " + r[0]);
+  }
+  // Killed in its first milliseconds, over and over: every folder it leaves is taken again.
+  Carpeta d;
+  for (int vez = 0; vez < 40; ++vez) {
+    const std::string a = "a" + std::to_string(vez);
+    const pid_t pid = lanzar(d.ruta, ref.en(a));
+    std::this_thread::sleep_for(std::chrono::microseconds(250 * vez));
+    kill(pid, SIGKILL);
+    esperar(d.ruta, pid);
+    const Salida s = ejecutar(d.ruta, ref.en(a));
+    ASSERT_EQ(s.estado, 0) << "killed after " << 250 * vez << " µs: " << s.err;
+    iguales(todo_bajo(d / a), ref.archivos, "killed at its start and remade");
+  }
+}
+
+TEST(Atlas, DosALaVezEnUnaCarpetaNueva) {
+  const Referencia ref({"morvela3", "-r", "0:63", "-p", "3000", "-j", "2"});
+  for (const prueba::Limite limite : {prueba::Limite::ninguno, prueba::Limite::sin_tmpfile}) {
+    Carpeta d;
+    for (int vez = 0; vez < 15; ++vez) {
+      const std::string a = "a" + std::to_string(vez);
+      // Both wait on one pipe, so they start as close together as the machine allows.
+      int salida[2];
+      ASSERT_EQ(pipe(salida), 0);
+      const auto en_el_hijo = [&] {
+        close(salida[1]);
+        char c;
+        if (read(salida[0], &c, 1) < 0) _exit(126);
+        if (!prueba::limitar(limite)) _exit(125);
+      };
+      const std::string d1 = d / "uno", d2 = d / "dos";
+      fs::create_directory(d1);
+      fs::create_directory(d2);
+      const pid_t p1 = lanzar(d1, ref.en("../" + a), en_el_hijo);
+      const pid_t p2 = lanzar(d2, ref.en("../" + a), en_el_hijo);
+      close(salida[0]);
+      close(salida[1]);
+      const Salida s1 = esperar(d1, p1), s2 = esperar(d2, p2);
+      for (const Salida* s : {&s1, &s2})
+        if (s->estado != 0) {
+          EXPECT_EQ(s->estado, 1) << prueba::nombre(limite) << ": " << s->err;
+          EXPECT_NE(s->err.find("morvelafoto: el atlas ../" + a + " está en uso por otro"),
+                    std::string::npos)
+              << prueba::nombre(limite) << ": " << s->err;
+        }
+      EXPECT_TRUE(s1.estado == 0 || s2.estado == 0) << s1.err << s2.err;
+      const Salida s = ejecutar(d.ruta, ref.en(a));
+      ASSERT_EQ(s.estado, 0) << s.err;
+      iguales(todo_bajo(d / a), ref.archivos, "started twice at once");
+    }
+  }
 }
 
 TEST(Atlas, PartesHechasConParallelYUnidasSonElAtlasEntero) {
