@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "carpetas.h"
 #include "corrida.h"
 #include "diario.h"
 #include "grafico.h"
 #include "informe.h"
+#include "lectura.h"
 #include "provisional.h"
 #include "reparto.h"
 #include "simulado.h"
@@ -40,6 +42,11 @@ constexpr int HOJA_ANCHO = MINI_ANCHO * HOJA_COLUMNAS, HOJA_ALTO = MINI_ALTO * H
 constexpr std::size_t BYTES_MINI = static_cast<std::size_t>(MINI_ANCHO) * MINI_ALTO * 3;
 constexpr std::size_t BYTES_HOJA = static_cast<std::size_t>(HOJA_ANCHO) * HOJA_ALTO * 3;
 constexpr double CADA_SINCRONIA = 1.0;  // seconds of finished runs a power cut may cost
+// Past these a journal is no atlas's: a sheet's record is some 10 kB, and the journal of a
+// sheet in the making holds at most 64 thumbnails of some 60 kB.
+constexpr std::size_t MAYOR_DIARIO = std::size_t{1} << 30;
+constexpr std::size_t MAYOR_PENDIENTE = std::size_t{64} << 20;
+constexpr std::size_t MAYOR_HOJA = 4 * BYTES_HOJA;  // a PNG of it, at its very worst
 
 const char* const DIARIO = "atlas.diario";
 const char* const HOJAS = "hojas";
@@ -204,9 +211,9 @@ bool solo_restos(const std::string& carpeta) {
 bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado& e) {
   e.carpeta = carpeta;
   const std::string ruta = en(carpeta, DIARIO);
-  const diario::Lectura l = diario::leer(ruta);
+  const diario::Lectura l = diario::leer(ruta, MAYOR_DIARIO);
   if (l.error) {
-    aviso("no se pudo leer " + ruta + ": " + std::strerror(l.error));
+    aviso("no se pudo leer " + ruta + ": " + l.causa);
     return false;
   }
   if (!l.cabecera || l.primera != cabecera(o)) {
@@ -250,7 +257,11 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
       if (destino && temporal(nombre)) unlink(ruta_p.c_str());
       continue;
     }
-    const diario::Lectura lp = diario::leer(ruta_p);
+    const diario::Lectura lp = diario::leer(ruta_p, MAYOR_PENDIENTE);
+    if (lp.error && lp.error != ENOENT) {
+      aviso("no se pudo leer " + ruta_p + ": " + lp.causa);
+      return false;
+    }
     int guardados = 0;
     if (!lp.error && lp.cabecera && lp.primera == cabecera_pendiente(o, numero)) {
       Hoja& h = e.hojas[numero];
@@ -312,12 +323,16 @@ void png_escribir(png_structp png, png_bytep datos, png_size_t n) {
   }
 }
 
+struct Memoria {
+  const std::string& datos;
+  std::size_t en = 0;
+};
+
 void png_leer(png_structp png, png_bytep datos, png_size_t n) {
-  auto* d = static_cast<Flujo*>(png_get_io_ptr(png));
-  if (std::fread(datos, 1, n, d->f) != n) {
-    d->error = std::ferror(d->f) ? errno : EINVAL;
-    png_longjmp(png, 1);
-  }
+  auto* m = static_cast<Memoria*>(png_get_io_ptr(png));
+  if (m->datos.size() - m->en < n) png_longjmp(png, 1);
+  std::memcpy(datos, m->datos.data() + m->en, n);
+  m->en += n;
 }
 
 void png_vaciar(png_structp) {}
@@ -361,11 +376,9 @@ long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb)
   return bytes;
 }
 
-// Reads a sheet this tool wrote; false when it is not one.
-bool leer_hoja(const std::string& ruta, std::vector<std::uint8_t>& rgb) {
-  std::FILE* f = std::fopen(ruta.c_str(), "rbe");
-  if (!f) return false;
-  Flujo d{f};
+// A sheet this tool wrote, from its bytes; false when they are not one.
+bool descifrar_hoja(const std::string& bytes, std::vector<std::uint8_t>& rgb) {
+  Memoria d{bytes};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fallo, png_aviso);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = info != nullptr;
@@ -386,8 +399,14 @@ bool leer_hoja(const std::string& ruta, std::vector<std::uint8_t>& rgb) {
     }
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-  std::fclose(f);
   return ok;
+}
+
+// Reads a sheet this tool wrote; false, with why, when it cannot.
+bool leer_hoja(const std::string& ruta, std::vector<std::uint8_t>& rgb, std::string& causa) {
+  const Leido l = leer_archivo(ruta, MAYOR_HOJA);
+  causa = l.error ? l.causa : "no es una hoja de un atlas de Morvela";
+  return !l.error && descifrar_hoja(l.texto, rgb);
 }
 
 // --- The page and the table -------------------------------------------------------------
@@ -499,8 +518,9 @@ class Taller {
     for (const auto& [reloj, p] : piezas)
       if (p.png) pngs.insert(p.png);
     for (const std::string* png : pngs) {
-      if (!leer_hoja(*png, leida)) {
-        aviso("no se pudo leer la hoja " + *png);
+      std::string causa;
+      if (!leer_hoja(*png, leida, causa)) {
+        aviso("no se pudo leer la hoja " + *png + ": " + causa);
         return false;
       }
       for (const auto& [reloj, p] : piezas)
@@ -699,7 +719,7 @@ bool crear_atlas(const Opciones& o) {
   for (const char* sub : {HOJAS, PENDIENTES}) {
     const std::string c = en(o.atlas, sub);
     if (mkdir(c.c_str(), 0777) != 0 && errno != EEXIST) {
-      aviso("no se puede crear la carpeta " + c + ": " + std::strerror(errno));
+      aviso("no se puede crear la carpeta " + c + ": " + causa(errno));
       return false;
     }
   }
@@ -832,22 +852,21 @@ void comprobar_atlas(const Opciones& o) {
     struct stat st;
     if (stat(carpeta.c_str(), &st) != 0) {
       if (errno == ENOENT && destino) return;  // made later
-      throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + std::strerror(errno)};
+      throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + causa(errno)};
     }
     if (!S_ISDIR(st.st_mode)) throw Invalido{"no es una carpeta: " + carpeta};
     const std::string ruta = en(carpeta, DIARIO);
     const diario::Lectura l = diario::leer_cabecera(ruta);
     if (l.error == ENOENT) {
       DIR* d = opendir(carpeta.c_str());
-      if (!d)
-        throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + std::strerror(errno)};
+      if (!d) throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + causa(errno)};
       closedir(d);
       if (destino && solo_restos(carpeta)) return;
       throw Invalido{
           "la carpeta " + carpeta +
           (destino ? " no está vacía y no es un atlas de Morvela" : " no es un atlas de Morvela")};
     }
-    if (l.error) throw Invalido{"no se puede leer " + ruta + ": " + std::strerror(l.error)};
+    if (l.error) throw Invalido{"no se puede leer " + ruta + ": " + l.causa};
     const std::string& c = l.primera;
     if (!l.cabecera || c.compare(0, 14, "morvela-atlas ") != 0)
       throw Invalido{"la carpeta " + carpeta + " no es un atlas de Morvela"};
@@ -871,7 +890,7 @@ int atlas(const Opciones& o) {
     const int e = errno;
     if (fd >= 0) close(fd);
     aviso(e == EWOULDBLOCK ? "el atlas " + o.atlas + " está en uso por otro morvelafoto"
-                           : "no se puede abrir el atlas " + o.atlas + ": " + std::strerror(e));
+                           : "no se puede abrir el atlas " + o.atlas + ": " + causa(e));
     return 1;
   }
   const int r = hacer(o, fd);

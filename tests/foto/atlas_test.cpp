@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,30 @@ Salida esperar(const std::string& carpeta, pid_t pid) {
 Salida ejecutar(const std::string& carpeta, const std::vector<std::string>& args,
                 const std::function<void()>& en_el_hijo = {}) {
   return esperar(carpeta, lanzar(carpeta, args, en_el_hijo));
+}
+
+// The same, for a run that might never end: killed past the deadline, with status -2.
+Salida ejecutar_con_plazo(const std::string& carpeta, const std::vector<std::string>& args,
+                          std::chrono::seconds plazo) {
+  const pid_t pid = lanzar(carpeta, args);
+  const auto hasta = std::chrono::steady_clock::now() + plazo;
+  int st = 0;
+  while (waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > hasta) {
+      kill(pid, SIGKILL);
+      Salida s = esperar(carpeta, pid);
+      s.estado = -2;
+      return s;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Salida s;
+  s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  s.out = leer_todo(carpeta + "/.salida");
+  s.err = leer_todo(carpeta + "/.errores");
+  fs::remove(carpeta + "/.salida");
+  fs::remove(carpeta + "/.errores");
+  return s;
 }
 
 struct Carpeta {
@@ -326,6 +351,53 @@ TEST(Atlas, DosALaVezEnUnaCarpetaNueva) {
   }
 }
 
+TEST(Atlas, UnDiarioQueNoEsUnArchivoNormalSeRechazaSinEsperar) {
+  const Referencia ref({"morvela3", "-r", "0:9", "-p", "3000"});
+  struct Caso {
+    std::string archivo;  // in the atlas
+    std::string que;      // fifo, cero (a link to /dev/zero) or enorme (a sparse 2 GiB)
+    int estado;
+    std::string mensaje;
+  };
+  const std::string fifo = "es una FIFO, no un archivo normal";
+  const std::string cero = "es un dispositivo, no un archivo normal";
+  const std::vector<Caso> casos = {
+      {"atlas.diario", "fifo", 2, "no se puede leer atlas/atlas.diario: " + fifo},
+      {"atlas.diario", "cero", 2, "no se puede leer atlas/atlas.diario: " + cero},
+      {"atlas.diario", "enorme", 1, "no se pudo leer atlas/atlas.diario: pasa de 1073741824 bytes"},
+      {".pendientes/0.diario", "fifo", 1, "no se pudo leer atlas/.pendientes/0.diario: " + fifo},
+      {".pendientes/0.diario", "cero", 1, "no se pudo leer atlas/.pendientes/0.diario: " + cero},
+  };
+  for (const Caso& c : casos) {
+    const std::string caso = c.archivo + " (" + c.que + ")";
+    Carpeta d;
+    fs::copy(ref.d / "atlas", d / "atlas", fs::copy_options::recursive);
+    fs::create_directory(d / "atlas/.pendientes");
+    const std::string ruta = d / ("atlas/" + c.archivo);
+    const std::string cabecera = partir(leer_todo(d / "atlas/atlas.diario"), '\n')[0];
+    fs::remove(ruta);
+    if (c.que == "fifo") {
+      ASSERT_EQ(mkfifo(ruta.c_str(), 0600), 0);
+    } else if (c.que == "cero") {
+      ASSERT_EQ(symlink("/dev/zero", ruta.c_str()), 0);
+    } else {
+      std::ofstream(ruta) << cabecera << "\n";
+      fs::resize_file(ruta, std::uintmax_t{2} << 30);
+    }
+    const auto antes = todo_bajo(d / "atlas/hojas");
+    const Salida s = ejecutar_con_plazo(d.ruta, ref.en("atlas"), std::chrono::seconds(60));
+    EXPECT_EQ(s.estado, c.estado) << caso << ": " << s.err;
+    EXPECT_NE(s.err.find("morvelafoto: " + c.mensaje + "\n"), std::string::npos)
+        << caso << ": " << s.err;
+    // Refused, it is left as it was.
+    struct stat st;
+    ASSERT_EQ(lstat(ruta.c_str(), &st), 0) << caso;
+    EXPECT_EQ(S_ISFIFO(st.st_mode), c.que == "fifo") << caso;
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.que == "cero") << caso;
+    iguales(todo_bajo(d / "atlas/hojas"), antes, caso);
+  }
+}
+
 TEST(Atlas, PartesHechasConParallelYUnidasSonElAtlasEntero) {
   if (std::system("parallel --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "sin GNU parallel (parallel)";
@@ -350,24 +422,29 @@ TEST(Atlas, PartesHechasConParallelYUnidasSonElAtlasEntero) {
 
 TEST(Atlas, SinSitioSeDetieneYLuegoSeCompleta) {
   const Referencia ref({"morvela3", "-r", "0:447", "-p", "20000", "-j", "4"});
-  Carpeta d;
   // A file-size limit makes writes fail past it, as a full disk would: here the journal,
-  // which passes it after a few of the seven sheets.
-  const Salida lleno = ejecutar(d.ruta, ref.en("atlas"), [] {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit l{32768, 32768};
-    setrlimit(RLIMIT_FSIZE, &l);
-  });
-  EXPECT_EQ(lleno.estado, 1);
-  EXPECT_NE(lleno.err.find("morvelafoto: no se pudo escribir atlas/"), std::string::npos)
-      << lleno.err;
-  EXPECT_NE(lleno.err.find("queda a medias; la misma orden lo completa"), std::string::npos)
-      << lleno.err;
-  EXPECT_FALSE(fs::exists(d / "atlas/corridas.csv")) << "a table of part of the runs";
-  EXPECT_FALSE(fs::is_empty(d / "atlas/hojas")) << "it did not stop midway";
-  const Salida s = ejecutar(d.ruta, ref.en("atlas"));
-  ASSERT_EQ(s.estado, 0) << s.err;
-  iguales(todo_bajo(d / "atlas"), ref.archivos, "completed after a full disk");
+  // which passes it after a few of the seven sheets. SIGXFSZ, which would kill the tool
+  // there, is left as a shell's ulimit -f leaves it, or ignored already.
+  for (const auto senal : {SIG_DFL, SIG_IGN}) {
+    Carpeta d;
+    const Salida lleno = ejecutar(d.ruta, ref.en("atlas"), [senal] {
+      signal(SIGXFSZ, senal);
+      const rlimit l{32768, 32768};
+      setrlimit(RLIMIT_FSIZE, &l);
+    });
+    EXPECT_EQ(lleno.estado, 1) << lleno.err;
+    EXPECT_NE(lleno.err.find("morvelafoto: no se pudo escribir atlas/"), std::string::npos)
+        << lleno.err;
+    EXPECT_NE(lleno.err.find(": el archivo pasa del tamaño máximo permitido\n"), std::string::npos)
+        << lleno.err;
+    EXPECT_NE(lleno.err.find("queda a medias; la misma orden lo completa"), std::string::npos)
+        << lleno.err;
+    EXPECT_FALSE(fs::exists(d / "atlas/corridas.csv")) << "a table of part of the runs";
+    EXPECT_FALSE(fs::is_empty(d / "atlas/hojas")) << "it did not stop midway";
+    const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+    ASSERT_EQ(s.estado, 0) << s.err;
+    iguales(todo_bajo(d / "atlas"), ref.archivos, "completed after a full disk");
+  }
 }
 
 TEST(Atlas, LoQueNoSeHaceSeRechazaSinTocarNada) {
