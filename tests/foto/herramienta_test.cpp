@@ -537,6 +537,8 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
     std::string mensaje;  // a part of the message; "" when any will do
   };
   const std::string largo_png = std::string(252, 'a') + ".png";  // one byte past the limit
+  ASSERT_EQ(symlink("bucle", (otra / "bucle").c_str()), 0);
+  const std::string nada_nuevo = ": el sistema de archivos no deja crear nada allí";
   const std::vector<Caso> casos = {
       {{}, "falta el PROGRAMA"},
       {{"morvela9"}, "programa desconocido"},
@@ -567,9 +569,18 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
       {{"morvela3", "--gif", "a.gif", "--cada", "1", "-p", "1000000"}, "aumente --cada"},
       {{"morvela3", "-c", otra / "archivo"}, "no es una carpeta"},
       {{"morvela3", "-c", otra / "archivo/sub"}, "no es una carpeta"},
-      {{"morvela3", "-c", "/proc"}, "no se puede escribir en la carpeta"},
-      {{"morvela3", "-s", "/proc/a.png"}, "no se puede escribir en la carpeta"},
-      {{"morvela3", "-s", "/proc/nueva/a.png"}, "no se puede crear la carpeta"},
+      {{"morvela3", "-c", "/proc"},
+       "no se puede escribir en la carpeta de las imágenes: /proc" + nada_nuevo},
+      {{"morvela3", "-s", "/proc/a.png"},
+       "no se puede escribir en la carpeta de --salida: /proc" + nada_nuevo},
+      {{"morvela3", "-s", "/proc/nueva/a.png"},
+       "no se puede crear la carpeta de --salida: /proc/nueva" + nada_nuevo},
+      {{"morvela3", "-s", otra / "bucle/a.png"},
+       "no se puede crear la carpeta de --salida: " + (otra / "bucle") +
+           ": demasiados enlaces simbólicos seguidos"},
+      {{"morvela3", "-s", std::string(300, 'c') + "/a.png"},
+       "no se puede crear la carpeta de --salida: " + std::string(300, 'c') +
+           ": el nombre es demasiado largo"},
       // A refusal after some folders were made takes them away again.
       {{"morvela3", "--gif", "nueva/sub/a.gif", "-c", "/proc"}, "no se puede escribir"},
       {{"morvela3", "-s", "nueva/a.png", "--reinicios", "/proc/x"}, "no se puede crear"},
@@ -620,7 +631,7 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
     EXPECT_NE(s.err.find(mensaje), std::string::npos) << todo << ": " << s.err;
     EXPECT_TRUE(todo_bajo(d.ruta).empty()) << todo;
   }
-  EXPECT_EQ(archivos(otra.ruta), std::vector<std::string>{"archivo"});
+  EXPECT_EQ(archivos(otra.ruta), (std::vector<std::string>{"archivo", "bucle"}));
   for (const auto& [n, tipo] : tipos) {
     struct stat st;
     ASSERT_EQ(lstat((nodos / n).c_str(), &st), 0) << n;
