@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,10 @@ struct Estado {
   std::map<long, Hoja> hojas;
 };
 
+// The fields of a summary line, in order: the columns of the table.
+const char* const CAMPOS[] = {"programa",      "reloj",     "pasos",   "encendidos", "radio",
+                              "radio_impreso", "reinicios", "paletas", "dimension"};
+
 // A sheet's record in the journal: "hoja S BYTES", then the summary lines of its runs.
 std::string registro_hoja(long numero, const Hoja& h) {
   std::string r = "hoja " + std::to_string(numero) + " " + std::to_string(h.bytes) + "\n";
@@ -138,7 +143,56 @@ std::string registro_hoja(long numero, const Hoja& h) {
   return r;
 }
 
-bool leer_registro_hoja(const std::string& r, long& numero, Hoja& h) {
+// A summary line as a run writes it, read field by field into numbers and printed again from
+// them; empty when it is not one. Only numbers then reach the table and the page, whatever a
+// journal was made to hold: a record rewritten with its check recomputed is refused here.
+std::string linea_limpia(const std::string& linea, const Opciones& o) {
+  if (linea.empty() || linea.back() != '\n') return "";
+  std::string limpia;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < std::size(CAMPOS); ++k) {
+    const std::size_t fin = linea.find(k + 1 < std::size(CAMPOS) ? ' ' : '\n', i);
+    if (fin == std::string::npos) return "";
+    const std::string par = linea.substr(i, fin - i);
+    i = fin + 1;
+    const std::size_t n = std::strlen(CAMPOS[k]);
+    if (par.compare(0, n, CAMPOS[k]) != 0 || par.size() < n + 2 || par[n] != '=') return "";
+    const std::string v = par.substr(n + 1);
+    std::string otra;
+    if (k == 0) {
+      otra = o.programa->nombre;
+    } else if (v == "-" && (k == 4 || k == 5 || k == 8)) {  // no radius, none printed, no dimension
+      otra = v;
+    } else if (k == 8) {
+      double d = 0;
+      const auto [p, e] =
+          std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::fixed);
+      if (e != std::errc() || p != v.data() + v.size() || !std::isfinite(d)) return "";
+      otra = cifra(d, 3);
+    } else {
+      long long x = 0;
+      const auto [p, e] = std::from_chars(v.data(), v.data() + v.size(), x);
+      if (e != std::errc() || p != v.data() + v.size()) return "";
+      if (k == 1 && (x < 0 || x > 4294967295LL)) return "";
+      otra = std::to_string(x);
+    }
+    // Printed again, it must read the same: no other spelling of a number gets through.
+    if (otra != v) return "";
+    limpia += std::string(k ? " " : "") + CAMPOS[k] + "=" + otra;
+  }
+  return i == linea.size() ? limpia + "\n" : "";
+}
+
+// The clock a summary line names, or -1.
+long reloj_de(const std::string& linea) {
+  const std::string r = campo(linea, "reloj");
+  return solo_cifras(r) ? std::atol(r.c_str()) : -1;
+}
+
+// A sheet's record read; false when it does not parse, with the clock of the line at fault
+// in mal (-1 if none can be told).
+bool leer_registro_hoja(const std::string& r, const Opciones& o, long& numero, Hoja& h, long& mal) {
+  mal = -1;
   const auto salto = r.find('\n');
   if (salto == std::string::npos || r.compare(0, 5, "hoja ") != 0) return false;
   const std::string primera = r.substr(5, salto - 5);
@@ -152,10 +206,10 @@ bool leer_registro_hoja(const std::string& r, long& numero, Hoja& h) {
   for (std::size_t i = salto + 1; i < r.size();) {
     const auto fin = r.find('\n', i);
     if (fin == std::string::npos) return false;
-    const std::string linea = r.substr(i, fin + 1 - i);
-    const std::string reloj = campo(linea, "reloj");
-    if (!solo_cifras(reloj) || std::atol(reloj.c_str()) / POR_HOJA != numero) return false;
-    h.en_png[std::atol(reloj.c_str())] = linea;
+    const std::string linea = linea_limpia(r.substr(i, fin + 1 - i), o);
+    mal = reloj_de(r.substr(i, fin + 1 - i));
+    if (linea.empty() || reloj_de(linea) / POR_HOJA != numero) return false;
+    h.en_png[reloj_de(linea)] = linea;
     i = fin + 1;
   }
   return true;
@@ -169,15 +223,22 @@ std::string registro_corrida(long reloj, const std::string& linea, const std::st
   return r + linea + mini;
 }
 
-bool leer_registro_corrida(const std::string& r, long& reloj, Pendiente& p) {
+bool leer_registro_corrida(const std::string& r, const Opciones& o, long& reloj, Pendiente& p) {
   std::size_t i = 0;
+  reloj = -1;
   if (r.size() < 12) return false;
   reloj = static_cast<long>(diario::tomar(r, i, 8));
   const std::uint64_t n = diario::tomar(r, i, 4);
   if (n > r.size() - i) return false;
-  p.linea = r.substr(i, n);
+  p.linea = linea_limpia(r.substr(i, n), o);
   p.comprimida = r.substr(i + n);
-  return campo(p.linea, "reloj") == std::to_string(reloj);
+  return !p.linea.empty() && reloj_de(p.linea) == reloj;
+}
+
+void mal_registro(const std::string& ruta, long reloj) {
+  aviso(reloj < 0 ? ruta + " tiene un registro que no se entiende"
+                  : "el registro del reloj " + std::to_string(reloj) + " en " + ruta +
+                        " no se entiende: no son los números de una corrida");
 }
 
 long tamano(const std::string& ruta) {
@@ -222,10 +283,10 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
     return false;
   }
   for (const std::string& r : l.registros) {
-    long numero = 0;
+    long numero = 0, mal = -1;
     Hoja h;
-    if (!leer_registro_hoja(r, numero, h)) {
-      aviso(ruta + " tiene un registro que no se entiende");
+    if (!leer_registro_hoja(r, o, numero, h, mal)) {
+      mal_registro(ruta, mal);
       return false;
     }
     e.hojas[numero] = h;  // a later record of the same sheet holds all of the earlier
@@ -268,7 +329,11 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
       for (const std::string& r : lp.registros) {
         long reloj = 0;
         Pendiente p;
-        if (!leer_registro_corrida(r, reloj, p) || reloj / POR_HOJA != numero) break;
+        // Whole, as its check says, yet not a run of this sheet: not ours to take or drop.
+        if (!leer_registro_corrida(r, o, reloj, p) || reloj / POR_HOJA != numero) {
+          mal_registro(ruta_p, reloj);
+          return false;
+        }
         if (h.en_png.count(reloj)) continue;  // the sheet was written, its journal not yet gone
         h.pendientes[reloj] = std::move(p);
         ++guardados;
@@ -410,9 +475,6 @@ bool leer_hoja(const std::string& ruta, std::vector<std::uint8_t>& rgb, std::str
 }
 
 // --- The page and the table -------------------------------------------------------------
-
-const char* const CAMPOS[] = {"programa",      "reloj",     "pasos",   "encendidos", "radio",
-                              "radio_impreso", "reinicios", "paletas", "dimension"};
 
 // A number for the page as JavaScript reads it, or null for "-".
 std::string para_js(const std::string& v, bool decimal) {

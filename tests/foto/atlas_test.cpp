@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -395,6 +396,102 @@ TEST(Atlas, UnDiarioQueNoEsUnArchivoNormalSeRechazaSinEsperar) {
     EXPECT_EQ(S_ISFIFO(st.st_mode), c.que == "fifo") << caso;
     EXPECT_EQ(S_ISLNK(st.st_mode), c.que == "cero") << caso;
     iguales(todo_bajo(d / "atlas/hojas"), antes, caso);
+  }
+}
+
+// A journal's records rewritten by cambiar, each with its check made again, as someone who
+// knows the format would: the damage no check can see.
+void reescribir_diario(const std::string& ruta, const std::function<void(std::string&)>& cambiar) {
+  const std::string viejo = leer_todo(ruta);
+  const auto salto = viejo.find('\n');
+  std::string nuevo = viejo.substr(0, salto + 1);
+  const auto numero = [](const std::string& s, std::size_t en) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(s[en + i])} << 8 * i;
+    return v;
+  };
+  const auto poner = [](std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> 8 * i & 0xff);
+  };
+  for (std::size_t en = salto + 1; en + 12 <= viejo.size();) {
+    ASSERT_EQ(viejo.compare(en, 4, "MVR1"), 0) << ruta;
+    const std::uint32_t largo = numero(viejo, en + 4);
+    std::string r = viejo.substr(en + 12, largo);
+    cambiar(r);
+    nuevo += "MVR1";
+    poner(nuevo, static_cast<std::uint32_t>(r.size()));
+    poner(nuevo, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(r.data()),
+                                                  static_cast<uInt>(r.size()))));
+    nuevo += r;
+    en += 12 + largo;
+  }
+  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << nuevo;
+}
+
+TEST(Atlas, UnaParteRetocadaSeRechazaYSoloLleganNumeros) {
+  // In a part's journal, the value of one field of clock 3's line, put in its place.
+  struct Caso {
+    std::string campo, valor;
+  };
+  const std::vector<Caso> casos = {
+      {"radio", "<img/src=x/onerror=alert(1)>"},
+      {"encendidos", "1,2,3"},
+      {"radio_impreso", "\"=HYPERLINK(\"http://x\")\""},
+      {"dimension", "0x1.8p1"},
+      {"dimension", "inf"},
+      {"dimension", "1.5"},
+      {"paletas", "+0"},
+      {"reinicios", "00"},
+      {"pasos", "99999999999999999999"},
+      {"programa", "morvela4"},
+      {"reloj", "3 otro=1"},
+  };
+  Carpeta d;
+  const std::vector<std::string> hacer = {"morvela3", "-r", "0:9", "-p", "3000"};
+  std::vector<std::string> parte = hacer;
+  parte.insert(parte.end(), {"--atlas", "parte"});
+  ASSERT_EQ(ejecutar(d.ruta, parte).estado, 0);
+  const std::string diario = d / "parte/atlas.diario";
+  const std::string original = leer_todo(diario);
+  std::string linea3;
+  for (const std::string& l : partir(original, '\n'))
+    if (l.find(" reloj=3 ") != std::string::npos) linea3 = l;
+  ASSERT_NE(linea3, "") << "no line for clock 3";
+  const std::vector<std::string> unir = {"morvela3", "-p",     "3000", "--atlas",
+                                         "unido",    "--unir", "parte"};
+  // The same records written again, checks and all, merge as they are: what the cases change
+  // is the value alone.
+  reescribir_diario(diario, [](std::string&) {});
+  ASSERT_EQ(leer_todo(diario), original);
+  {
+    const Salida s = ejecutar(d.ruta, unir);
+    ASSERT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(leer_todo(d / "unido/corridas.csv"), leer_todo(d / "parte/corridas.csv"));
+    fs::remove_all(d / "unido");
+  }
+  for (const Caso& c : casos) {
+    const std::string caso = c.campo + "=" + c.valor;
+    const auto desde = linea3.find(" " + c.campo + "=") + c.campo.size() + 2;
+    const auto hasta = std::min(linea3.find(' ', desde), linea3.size());
+    const std::string retocada =
+        (c.campo == "programa" ? "programa=" + c.valor + linea3.substr(linea3.find(' '))
+                               : linea3.substr(0, desde) + c.valor + linea3.substr(hasta));
+    ASSERT_NE(retocada, linea3) << caso;
+    reescribir_diario(diario, [&](std::string& r) {
+      const auto en = r.find(linea3 + "\n");
+      if (en != std::string::npos) r.replace(en, linea3.size(), retocada);
+    });
+    ASSERT_NE(leer_todo(diario).find(retocada), std::string::npos) << caso;
+    const Salida s = ejecutar(d.ruta, unir);
+    EXPECT_EQ(s.estado, 1) << caso;
+    EXPECT_NE(s.err.find("morvelafoto: el registro del reloj 3 en parte/atlas.diario no se "
+                         "entiende: no son los números de una corrida\n"),
+              std::string::npos)
+        << caso << ": " << s.err;
+    EXPECT_FALSE(fs::exists(d / "unido/corridas.csv")) << caso;
+    EXPECT_FALSE(fs::exists(d / "unido/datos.js")) << caso;
+    fs::remove_all(d / "unido");
+    std::ofstream(diario, std::ios::binary | std::ios::trunc) << original;
   }
 }
 
