@@ -123,6 +123,7 @@ struct Pendiente {
 
 struct Hoja {
   long bytes = -1;                       // of its PNG, as recorded; -1: never written
+  long suma = -1;                        // the CRC-32 of those bytes; -1: not recorded
   std::map<long, std::string> en_png;    // clock -> summary line: the runs the PNG shows
   std::map<long, Pendiente> pendientes;  // runs finished since, not yet in the PNG
 };
@@ -136,9 +137,11 @@ struct Estado {
 const char* const CAMPOS[] = {"programa",      "reloj",     "pasos",   "encendidos", "radio",
                               "radio_impreso", "reinicios", "paletas", "dimension"};
 
-// A sheet's record in the journal: "hoja S BYTES", then the summary lines of its runs.
+// A sheet's record in the journal: "hoja S BYTES SUMA", then the summary lines of its runs.
+// SUMA, the CRC-32 of the PNG, tells a damaged sheet from a whole one of the same size.
 std::string registro_hoja(long numero, const Hoja& h) {
-  std::string r = "hoja " + std::to_string(numero) + " " + std::to_string(h.bytes) + "\n";
+  std::string r = "hoja " + std::to_string(numero) + " " + std::to_string(h.bytes) + " " +
+                  std::to_string(h.suma) + "\n";
   for (const auto& [reloj, linea] : h.en_png) r += linea;
   return r;
 }
@@ -195,13 +198,23 @@ bool leer_registro_hoja(const std::string& r, const Opciones& o, long& numero, H
   mal = -1;
   const auto salto = r.find('\n');
   if (salto == std::string::npos || r.compare(0, 5, "hoja ") != 0) return false;
-  const std::string primera = r.substr(5, salto - 5);
-  const auto espacio = primera.find(' ');
-  if (espacio == std::string::npos || !solo_cifras(primera.substr(0, espacio)) ||
-      !solo_cifras(primera.substr(espacio + 1)))
-    return false;
-  numero = std::atol(primera.c_str());
-  h.bytes = std::atol(primera.c_str() + espacio + 1);
+  // "S BYTES SUMA", or "S BYTES" as journals had it before the sum.
+  const std::vector<std::string> cifras = [&] {
+    std::vector<std::string> v(1);
+    for (std::size_t i = 5; i < salto; ++i)
+      if (r[i] == ' ')
+        v.emplace_back();
+      else
+        v.back() += r[i];
+    return v;
+  }();
+  if (cifras.size() < 2 || cifras.size() > 3) return false;
+  for (const std::string& c : cifras)
+    if (!solo_cifras(c)) return false;
+  numero = std::atol(cifras[0].c_str());
+  h.bytes = std::atol(cifras[1].c_str());
+  h.suma = cifras.size() == 3 ? std::atol(cifras[2].c_str()) : -1;
+  if (h.suma > 0xffffffffL) return false;
   h.en_png.clear();
   for (std::size_t i = salto + 1; i < r.size();) {
     const auto fin = r.find('\n', i);
@@ -233,6 +246,12 @@ bool leer_registro_corrida(const std::string& r, const Opciones& o, long& reloj,
   p.linea = linea_limpia(r.substr(i, n), o);
   p.comprimida = r.substr(i + n);
   return !p.linea.empty() && reloj_de(p.linea) == reloj;
+}
+
+std::uint32_t suma_de(const std::string& bytes) {
+  return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0),
+                                          reinterpret_cast<const Bytef*>(bytes.data()),
+                                          static_cast<uInt>(bytes.size())));
 }
 
 void mal_registro(const std::string& ruta, long reloj) {
@@ -297,15 +316,26 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
   }
   for (auto& [numero, h] : e.hojas) {
     const std::string png = ruta_hoja(carpeta, numero);
-    if (h.bytes >= 0 && tamano(png) == h.bytes) continue;
+    const Leido hoja = h.bytes >= 0 ? leer_archivo(png, MAYOR_HOJA) : Leido{ENOENT, "", ""};
+    const long suma = hoja.error ? -1 : static_cast<long>(suma_de(hoja.texto));
+    if (!hoja.error && static_cast<long>(hoja.texto.size()) == h.bytes &&
+        (h.suma < 0 || h.suma == suma)) {
+      h.suma = suma;  // a sheet of a journal from before the sums: taken as its size says
+      continue;
+    }
+    const std::string que = hoja.error == ENOENT ? " falta"
+                            : hoja.error         ? " no se puede leer (" + hoja.causa + ")"
+                            : static_cast<long>(hoja.texto.size()) != h.bytes ? " está incompleta"
+                                                                              : " está dañada";
     if (!destino) {
-      aviso("la hoja " + png + " falta o está incompleta");
+      aviso("la hoja " + png + que);
       return false;
     }
-    aviso("la hoja " + png + " falta o está incompleta: se rehacen sus " +
-          std::to_string(h.en_png.size()) + " corridas");
+    aviso("la hoja " + png + que + ": se rehacen sus " + std::to_string(h.en_png.size()) +
+          " corridas");
     h.en_png.clear();
     h.bytes = -1;
+    h.suma = -1;
   }
 
   const std::string pendientes = en(carpeta, PENDIENTES);
@@ -378,6 +408,7 @@ void copiar(std::vector<std::uint8_t>& hoja, const std::vector<std::uint8_t>& de
 struct Flujo {
   std::FILE* f;
   int error = 0;
+  uLong suma = crc32(0, nullptr, 0);  // of what was written
 };
 
 void png_escribir(png_structp png, png_bytep datos, png_size_t n) {
@@ -386,6 +417,7 @@ void png_escribir(png_structp png, png_bytep datos, png_size_t n) {
     d->error = errno ? errno : EIO;
     png_longjmp(png, 1);
   }
+  d->suma = crc32(d->suma, datos, static_cast<uInt>(n));
 }
 
 struct Memoria {
@@ -406,8 +438,8 @@ void png_vaciar(png_structp) {}
 }
 void png_aviso(png_structp, png_const_charp) {}
 
-// Writes a sheet in place, whole; its size in bytes, or -1 with errno set.
-long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb) {
+// Writes a sheet in place, whole; its size in bytes and their sum, or -1 with errno set.
+long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb, long& suma) {
   Provisional archivo;
   if (!archivo.abrir(ruta)) return -1;
   Flujo d{archivo.flujo()};
@@ -438,6 +470,7 @@ long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb)
   png_destroy_write_struct(&png, &info);
   const long bytes = std::ftell(archivo.flujo());
   if (bytes < 0 || !archivo.terminar()) return -1;
+  suma = static_cast<long>(d.suma);
   return bytes;
 }
 
@@ -601,7 +634,7 @@ class Taller {
     }
     const std::string ruta = ruta_hoja(e_.carpeta, numero);
     Hoja nueva;
-    nueva.bytes = guardar_hoja(ruta, hoja);
+    nueva.bytes = guardar_hoja(ruta, hoja, nueva.suma);
     if (nueva.bytes < 0) {
       fallo_al_escribir(ruta, errno);
       return false;

@@ -495,6 +495,52 @@ TEST(Atlas, UnaParteRetocadaSeRechazaYSoloLleganNumeros) {
   }
 }
 
+TEST(Atlas, UnaHojaDanadaSeRehace) {
+  const Referencia ref({"morvela3", "-r", "0:199", "-p", "3000", "-j", "4"});
+  // One byte of sheet 3 (clocks 192 to 199) changed where the size stays: in the header, the
+  // pixels' middle, the very end.
+  for (const double donde : {0.02, 0.5, 1.0}) {
+    const std::string caso = "byte at " + std::to_string(donde);
+    Carpeta d;
+    fs::copy(ref.d / "atlas", d / "atlas", fs::copy_options::recursive);
+    std::string hoja = leer_todo(d / "atlas/hojas/3.png");
+    ASSERT_GT(hoja.size(), 100u);
+    const auto i = std::min(hoja.size() - 1, static_cast<std::size_t>(hoja.size() * donde));
+    hoja[i] = static_cast<char>(hoja[i] ^ 0x5a);
+    std::ofstream(d / "atlas/hojas/3.png", std::ios::binary | std::ios::trunc) << hoja;
+    // A part so damaged is refused; made again where it is the atlas itself.
+    const Salida unir =
+        ejecutar(d.ruta, {"morvela3", "-p", "3000", "--atlas", "unido", "--unir", "atlas"});
+    EXPECT_EQ(unir.estado, 1) << caso << ": " << unir.err;
+    EXPECT_NE(unir.err.find("morvelafoto: la hoja atlas/hojas/3.png está dañada\n"),
+              std::string::npos)
+        << caso << ": " << unir.err;
+    const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+    ASSERT_EQ(s.estado, 0) << caso << ": " << s.err;
+    EXPECT_EQ(s.err,
+              "morvelafoto: la hoja atlas/hojas/3.png está dañada: se rehacen sus 8 corridas\n")
+        << caso;
+    iguales(todo_bajo(d / "atlas"), ref.archivos, caso);
+  }
+  // A journal from before the sums names the sizes only: its sheets are kept as they are.
+  Carpeta d;
+  fs::copy(ref.d / "atlas", d / "atlas", fs::copy_options::recursive);
+  fs::remove(d / "atlas/corridas.csv");
+  int sin_suma = 0;
+  reescribir_diario(d / "atlas/atlas.diario", [&](std::string& r) {
+    const auto salto = r.find('\n');
+    const auto ultimo = r.rfind(' ', salto);
+    ASSERT_EQ(std::count(r.begin(), r.begin() + static_cast<long>(salto), ' '), 3) << r;
+    r.erase(ultimo, salto - ultimo);
+    ++sin_suma;
+  });
+  ASSERT_EQ(sin_suma, 4);
+  const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.err, "");
+  iguales(todo_bajo(d / "atlas"), ref.archivos, "a journal without sums");
+}
+
 TEST(Atlas, PartesHechasConParallelYUnidasSonElAtlasEntero) {
   if (std::system("parallel --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "sin GNU parallel (parallel)";
