@@ -24,8 +24,8 @@ fi
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 exec "$python" - "$modo" "$((10#$puerto))" "$web/dist" <<'PYTHON'
-import errno, functools, http.server, io, mimetypes, queue, re, resource, selectors, signal
-import socket, sys, threading, time  # noqa: E401
+import errno, functools, http.server, io, mimetypes, os, queue, re, resource, selectors
+import signal, socket, sys, threading, time
 
 modo, puerto, carpeta = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 HILOS = 64  # requests answered at once
@@ -70,6 +70,11 @@ class Pedidos(http.server.SimpleHTTPRequestHandler):
 
     def send_head(self):
         try:
+            # Files and folders only: a FIFO would hold a thread for good, a device never end.
+            ruta = self.translate_path(self.path)
+            if os.path.exists(ruta) and not (os.path.isdir(ruta) or os.path.isfile(ruta)):
+                self.send_error(404)
+                return None
             return super().send_head()
         except ValueError:  # a NUL in the path
             self.send_error(400)
@@ -193,7 +198,13 @@ except OSError as e:
         print(f"servir.sh: el puerto {puerto} ya está en uso (MORVELA_PUERTO elige otro)",
               file=sys.stderr)
     else:
-        print(f"servir.sh: no se puede servir en el puerto {puerto}: {e.strerror}", file=sys.stderr)
+        causa = {
+            errno.EACCES: "permiso denegado",
+            errno.EADDRNOTAVAIL: "la dirección no está disponible",
+            errno.EMFILE: "demasiados archivos abiertos",
+            errno.ENOBUFS: "no queda memoria",
+        }.get(e.errno, e.strerror)
+        print(f"servir.sh: no se puede servir en el puerto {puerto}: {causa}", file=sys.stderr)
     sys.exit(2)
 if modo == "comprobar":
     servidor.server_close()

@@ -10,7 +10,12 @@ raiz="$(dirname "$web")"
 tmp="$(mktemp -d)"
 servidor=""
 ocupante=""
-trap '[ -n "$servidor" ] && kill "$servidor" 2>/dev/null; [ -n "$ocupante" ] && kill "$ocupante" 2>/dev/null; rm -rf "$tmp"' EXIT
+# A FIFO and a device among the files served, which must not hang or flood an answer.
+raros=("$web/dist/.prueba-tubo" "$web/dist/.prueba-cero")
+trap '[ -n "$servidor" ] && kill "$servidor" 2>/dev/null; [ -n "$ocupante" ] && kill "$ocupante" 2>/dev/null; rm -rf "$tmp" "${raros[@]}"' EXIT
+rm -f "${raros[@]}"
+mkfifo "${raros[0]}"
+ln -s /dev/zero "${raros[1]}"
 bien=0
 mal=0
 # The condition's status is taken into a variable first where the name has a $(...) in it,
@@ -69,14 +74,15 @@ resultado "dice su dirección" $?
 # Status of each request, as the browser would make it.
 python3 - "$puerto" >"$tmp/estados" 2>&1 <<'PYTHON'
 import http.client, sys
-for ruta in ["/", "/morvela.wasm", "/%00", "/a%00b.js", "/../../../etc/passwd", "/no-existe.js"]:
+for ruta in ["/", "/morvela.wasm", "/%00", "/a%00b.js", "/../../../etc/passwd", "/no-existe.js",
+             "/.prueba-tubo", "/.prueba-cero"]:
     c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=5)
     c.request("GET", ruta)
     r = c.getresponse()
     print(ruta, r.status, r.getheader("Content-Type"), len(r.read()))
 PYTHON
 for esperado in "/ 200 text/html" "/morvela.wasm 200 application/wasm" "/%00 400" "/a%00b.js 400" \
-  "/../../../etc/passwd 404" "/no-existe.js 404"; do
+  "/../../../etc/passwd 404" "/no-existe.js 404" "/.prueba-tubo 404" "/.prueba-cero 404"; do
   grep -q "^$esperado" "$tmp/estados"
   resultado "GET ${esperado% *}" $?
 done

@@ -83,8 +83,10 @@ Salida ejecutar_con_plazo(const std::string& carpeta, const std::vector<std::str
                           std::chrono::seconds plazo) {
   const pid_t pid = lanzar(carpeta, args);
   const auto hasta = std::chrono::steady_clock::now() + plazo;
-  int st = 0;
-  while (waitpid(pid, &st, WNOHANG) == 0) {
+  // Looked at without reaping it, which esperar does.
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0) {
     if (std::chrono::steady_clock::now() > hasta) {
       kill(pid, SIGKILL);
       Salida s = esperar(carpeta, pid);
@@ -93,13 +95,7 @@ Salida ejecutar_con_plazo(const std::string& carpeta, const std::vector<std::str
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  Salida s;
-  s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  s.out = leer_todo(carpeta + "/.salida");
-  s.err = leer_todo(carpeta + "/.errores");
-  fs::remove(carpeta + "/.salida");
-  fs::remove(carpeta + "/.errores");
-  return s;
+  return esperar(carpeta, pid);
 }
 
 struct Carpeta {
