@@ -951,12 +951,18 @@ void comprobar_atlas(const Opciones& o) {
     }
     if (!S_ISDIR(st.st_mode)) throw Invalido{"no es una carpeta: " + carpeta};
     const std::string ruta = en(carpeta, DIARIO);
-    const diario::Lectura l = diario::leer_cabecera(ruta);
+    diario::Lectura l = diario::leer_cabecera(ruta);
     if (l.error == ENOENT) {
       DIR* d = opendir(carpeta.c_str());
       if (!d) throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + causa(errno)};
       closedir(d);
       if (destino && solo_restos(carpeta)) return;
+      // An atlas writes its journal before anything else: what was found beside it may be
+      // the work of another maker started at the same moment, whose journal came after the
+      // first look.
+      l = diario::leer_cabecera(ruta);
+    }
+    if (l.error == ENOENT) {
       throw Invalido{
           "la carpeta " + carpeta +
           (destino ? " no está vacía y no es un atlas de Morvela" : " no es un atlas de Morvela")};
