@@ -800,15 +800,18 @@ case "$caso" in
     for donde in fifo cero proc tamano; do
       casa_con_imagenes Imágenes
       mkdir -p "$imagenes"
-      envoltura=()
       dirs="$HOME/.config/user-dirs.dirs"
       case "$donde" in
         fifo) rm "$dirs" && mkfifo "$dirs" ;;
         cero) rm "$dirs" && ln -s /dev/zero "$dirs" ;;
         proc) printf 'XDG_PICTURES_DIR="/proc"\n' >"$dirs" ;;
-        tamano) envoltura=(bash -c 'ulimit -f 0 && exec "$@"' limite) ;;  # no byte at all
       esac
       hasta_el_paseo
+      # A file-size limit of no byte at all (ulimit -f 0), set once the program runs: from its
+      # start it would also stop what a sanitizer's runtime writes before main.
+      if [ "$donde" = tamano ]; then
+        prlimit --pid "$pid" --fsize=0: || falla "prlimit no pudo limitar el programa"
+      fi
       t="$(imprimir_pantalla)"
       case "$donde" in
         fifo) motivo="no se pudo leer $dirs: es una FIFO, no un archivo normal" ;;
