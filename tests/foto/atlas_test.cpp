@@ -1,9 +1,11 @@
 // morvelafoto --atlas and --curvas driven as a user drives them: atlases compared with the
 // single runs they stand for, interrupted, sharded, refused and starved of disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +98,21 @@ Salida ejecutar_con_plazo(const std::string& carpeta, const std::vector<std::str
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return esperar(carpeta, pid);
+}
+
+// Waits until no process holds the lock of the atlas in carpeta (a killed atlas's workers go
+// a moment after it); true once none does, or there is no such folder.
+bool sin_cerrojo(const std::string& carpeta) {
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const int fd = open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool libre = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    if (libre) return true;
+    if (std::chrono::steady_clock::now() > hasta) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 struct Carpeta {
@@ -304,6 +321,7 @@ TEST(Atlas, MatadoAlEmpezarSeReanuda) {
     std::this_thread::sleep_for(std::chrono::microseconds(250 * vez));
     kill(pid, SIGKILL);
     esperar(d.ruta, pid);
+    ASSERT_TRUE(sin_cerrojo(d / a)) << "the killed atlas's workers still hold " << a;
     const Salida s = ejecutar(d.ruta, ref.en(a));
     ASSERT_EQ(s.estado, 0) << "killed after " << 250 * vez << " µs: " << s.err;
     iguales(todo_bajo(d / a), ref.archivos, "killed at its start and remade");
