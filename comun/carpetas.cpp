@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "lectura.h"
 
 namespace mv {
 
@@ -48,7 +48,7 @@ std::string imagenes_de(std::string_view texto, const std::string& home) {
   return hallada;
 }
 
-std::string carpeta_imagenes() {
+std::string carpeta_imagenes(std::string& problema) {
   std::string home;
   if (const char* h = std::getenv("HOME"); h && *h) {
     home = h;
@@ -60,14 +60,22 @@ std::string carpeta_imagenes() {
     config = c;
   else
     config = home + "/.config";
-  std::ifstream f(config + "/user-dirs.dirs");
-  if (f) {
-    std::stringstream s;
-    s << f.rdbuf();
-    const std::string c = imagenes_de(s.str(), home);
+  const std::string ruta = config + "/user-dirs.dirs";
+  const Leido l = leer_archivo(ruta, 1 << 20);  // a few hundred bytes, as written
+  if (l.error == 0) {
+    const std::string c = imagenes_de(l.texto, home);
     if (!c.empty()) return c;
+  } else if (l.error != ENOENT) {
+    problema = "no se pudo leer " + ruta + ": " + l.causa;
+    return "";
   }
   return home.empty() ? "." : home;
+}
+
+void sin_entradas_nuevas(const std::string& carpeta) {
+  if (errno != ENOENT) return;
+  struct stat st;
+  errno = stat(carpeta.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EOPNOTSUPP : ENOENT;
 }
 
 bool crear_carpetas(const std::string& ruta) {
@@ -82,7 +90,12 @@ bool crear_carpetas(const std::string& ruta) {
       }
       continue;
     }
-    if (errno != ENOENT || (mkdir(parte.c_str(), 0777) != 0 && errno != EEXIST)) return false;
+    if (errno != ENOENT) return false;
+    if (mkdir(parte.c_str(), 0777) != 0 && errno != EEXIST) {
+      const auto barra = parte.rfind('/');
+      sin_entradas_nuevas(barra == std::string::npos ? "." : parte.substr(0, barra + 1));
+      return false;
+    }
   }
   return true;
 }
@@ -95,20 +108,43 @@ std::string causa(int error) {
     case EROFS:
       return "sistema de archivos de solo lectura";
     case ENOSPC:
-    case EDQUOT:
       return "no queda espacio en el disco";
+    case EDQUOT:
+      return "se acabó la cuota de disco";
+    case EFBIG:
+      return "el archivo pasa del tamaño máximo permitido";
     case EEXIST:
       return "ya existe";
     case ENOENT:
-      return "no existe la carpeta";
+      return "no existe";
     case ENOTDIR:
       return "no es una carpeta";
+    case EISDIR:
+      return "es una carpeta";
+    case ELOOP:
+      return "demasiados enlaces simbólicos seguidos, o un enlace donde no se siguen";
     case ENAMETOOLONG:
       return "el nombre es demasiado largo";
+    case EOPNOTSUPP:
+      return "el sistema de archivos no deja crear nada allí";
+    case ENXIO:
+      return "no es un archivo normal";
+    case EMFILE:
+    case ENFILE:
+      return "demasiados archivos abiertos";
+    case ENOMEM:
+      return "no queda memoria";
+    case EBUSY:
+    case ETXTBSY:
+      return "está en uso";
+    case EBADF:
+      return "no está abierto";
+    case EPIPE:
+      return "nadie lee al otro lado";
     case EIO:
       return "error de entrada o salida";
     default:
-      return std::strerror(error);
+      return std::strerror(error);  // a rarer one, in the user's language if the system has it
   }
 }
 

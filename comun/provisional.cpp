@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "carpetas.h"
+#include "lectura.h"
+
 namespace mv {
 
 namespace {
@@ -58,15 +61,6 @@ mode_t mascara() {
   return m;
 }
 
-const char* clase(mode_t m) {
-  if (S_ISREG(m)) return "un archivo normal";
-  if (S_ISDIR(m)) return "una carpeta";
-  if (S_ISFIFO(m)) return "una FIFO";
-  if (S_ISSOCK(m)) return "un socket";
-  if (S_ISCHR(m) || S_ISBLK(m)) return "un dispositivo";
-  return "un archivo especial";
-}
-
 // The link through which a file without a name gets one.
 std::string por_proc(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
@@ -99,7 +93,7 @@ Ocupante ocupante(const std::string& ruta, std::string& como) {
     como = "un enlace roto";
     return Ocupante::enlace;
   }
-  como = std::string(enlace ? "un enlace a " : "") + clase(st.st_mode);
+  como = std::string(enlace ? "un enlace a " : "") + clase_de(st.st_mode);
   if (S_ISREG(st.st_mode)) return enlace ? Ocupante::enlace : Ocupante::archivo;
   if (S_ISDIR(st.st_mode)) return Ocupante::carpeta;
   return Ocupante::especial;
@@ -141,7 +135,10 @@ bool Provisional::abrir(const std::string& ruta) {
       return false;
     }
     fd = mkostemp(plantilla.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+      sin_entradas_nuevas(carpeta.empty() ? "." : carpeta);
+      return false;
+    }
     std::memcpy(casillas[libre].ruta, plantilla.c_str(), plantilla.size() + 1);
     casillas[libre].usada = 1;
     casilla_ = libre;

@@ -56,6 +56,7 @@ icono=(
   "$raiz/empaquetado/icono.cpp" "$raiz/comun/simulado.cpp" "$raiz/comun/imagen.cpp"
   "$raiz/comun/provisional.cpp" "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp"
   "$raiz/comun/caminante.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/descriptores.cpp"
+  "$raiz/comun/carpetas.cpp" "$raiz/comun/lectura.cpp"
   "$obra/fuente.cpp" "$raiz"/programs/*/*.cpp
 )
 g++ -std=c++20 -O2 -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" \

@@ -24,22 +24,57 @@ fi
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 exec "$python" - "$modo" "$((10#$puerto))" "$web/dist" <<'PYTHON'
-import errno, functools, http.server, mimetypes, signal, socket, sys, threading, time
+import errno, functools, http.server, io, mimetypes, os, queue, re, resource, selectors
+import signal, socket, sys, threading, time
 
 modo, puerto, carpeta = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-HILOS = 64  # connections served at once
+HILOS = 64  # requests answered at once
 COLA = 512  # the listen queue
-PLAZO = 10  # seconds a connection may last, whole, however slowly it sends or reads
+CABEZA = 5  # seconds a request's head may take to arrive, whole, however slowly it is sent
+LARGO_CABEZA = 65536  # bytes a head may have
+PLAZO = 10  # seconds an answer may take, however slowly the client reads it
+FIN_DE_CABEZA = re.compile(rb"\r?\n\r?\n")
+
+
+class Escritor(io.RawIOBase):
+    """The answer straight to the socket, every byte of each write."""
+
+    def __init__(self, s):
+        self.s = s
+
+    def writable(self):
+        return True
+
+    def write(self, datos):
+        self.s.sendall(datos)
+        return len(datos)
 
 
 class Pedidos(http.server.SimpleHTTPRequestHandler):
-    timeout = PLAZO  # each read or write; the whole connection is watched by the server
+    """One request, whose head has come whole; then the connection is closed (HTTP/1.0)."""
+
+    def setup(self):
+        self.connection, cabeza = self.request
+        self.connection.settimeout(PLAZO)
+        self.rfile = io.BytesIO(cabeza)
+        self.wfile = Escritor(self.connection)
+
+    def handle(self):
+        self.handle_one_request()
+
+    def finish(self):
+        pass
 
     def log_message(self, *args):
         pass
 
     def send_head(self):
         try:
+            # Files and folders only: a FIFO would hold a thread for good, a device never end.
+            ruta = self.translate_path(self.path)
+            if os.path.exists(ruta) and not (os.path.isdir(ruta) or os.path.isfile(ruta)):
+                self.send_error(404)
+                return None
             return super().send_head()
         except ValueError:  # a NUL in the path
             self.send_error(400)
@@ -52,34 +87,84 @@ class Servidor(http.server.HTTPServer):
 
     def __init__(self, *args):
         super().__init__(*args)
-        self.abiertas = {}  # socket: when it must be done
+        self.listos = queue.SimpleQueue()  # (socket, address, its request's head)
+        self.abiertas = {}  # socket being answered: when it must be done
         self.cerrojo = threading.Lock()
+        # Waiting for a head costs a descriptor, not a thread: as many as the system allows.
+        blando, duro = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if duro == resource.RLIM_INFINITY or duro > 65536:
+            duro = 65536
+        try:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (max(blando, duro), duro))
+            blando = max(blando, duro)
+        except (ValueError, OSError):
+            pass
+        self.esperan_max = max(64, blando - HILOS - 64)
 
-    # A fixed set of threads, each taking the next connection: with all of them busy, the rest
-    # wait in the listen queue, and no thread is started per request.
-    def atender(self):
-        while True:
-            try:
-                pedido, direccion = self.get_request()
-            except OSError:
-                time.sleep(0.01)
-                continue
-            with self.cerrojo:
-                self.abiertas[pedido] = time.monotonic() + PLAZO
-            try:
-                self.finish_request(pedido, direccion)
-            except Exception:
-                pass  # a client that went away mid-answer, or was dropped
-            finally:
-                # Forgotten before it is closed, so the watch never touches a closed socket.
-                with self.cerrojo:
-                    del self.abiertas[pedido]
-                self.shutdown_request(pedido)
+    # One thread takes every connection and gathers each request's head, from all of them at
+    # once; only a whole head goes to one of a fixed set of threads, which answers it. So a
+    # client that sends slowly, or not at all, holds no thread: it is cut when its head has
+    # not come whole within CABEZA seconds, and the others are answered meanwhile.
+    def portero(self):
+        sel = selectors.DefaultSelector()
+        sel.register(self.socket, selectors.EVENT_READ)
+        self.socket.setblocking(False)
+        esperan = {}  # socket: [address, what came so far, when its head must be whole]
+        aceptando = True
 
-    def vigilar(self):
+        def dejar(c):
+            nonlocal aceptando
+            sel.unregister(c)
+            del esperan[c]
+            if not aceptando:  # room again for the next in the listen queue
+                sel.register(self.socket, selectors.EVENT_READ)
+                aceptando = True
+
+        def cerrar(c):
+            dejar(c)
+            c.close()
+
+        def mirar(c):
+            d, datos, _ = esperan[c]
+            fin = FIN_DE_CABEZA.search(datos)
+            if fin is None:
+                if len(datos) > LARGO_CABEZA:
+                    cerrar(c)
+                return
+            dejar(c)
+            c.setblocking(True)
+            self.listos.put((c, d, datos[: fin.end()]))
+
         while True:
-            time.sleep(0.25)
+            for clave, _ in sel.select(0.25):
+                s = clave.fileobj
+                if s is self.socket:
+                    while aceptando:
+                        try:
+                            c, d = self.socket.accept()
+                        except OSError:  # none left, or out of descriptors for now
+                            break
+                        c.setblocking(False)
+                        esperan[c] = [d, b"", time.monotonic() + CABEZA]
+                        sel.register(c, selectors.EVENT_READ)
+                        if len(esperan) >= self.esperan_max:
+                            sel.unregister(self.socket)
+                            aceptando = False
+                elif s in esperan:
+                    try:
+                        datos = s.recv(65536)
+                    except BlockingIOError:
+                        continue
+                    except OSError:
+                        datos = b""
+                    if not datos:
+                        cerrar(s)
+                        continue
+                    esperan[s][1] += datos
+                    mirar(s)
             ahora = time.monotonic()
+            for c in [c for c, e in esperan.items() if e[2] <= ahora]:
+                cerrar(c)
             with self.cerrojo:
                 for s, limite in self.abiertas.items():
                     if limite <= ahora:
@@ -87,6 +172,21 @@ class Servidor(http.server.HTTPServer):
                             s.shutdown(socket.SHUT_RDWR)  # its thread then ends at once
                         except OSError:
                             pass
+
+    def atender(self):
+        while True:
+            c, d, cabeza = self.listos.get()
+            with self.cerrojo:
+                self.abiertas[c] = time.monotonic() + PLAZO
+            try:
+                self.RequestHandlerClass((c, cabeza), d, self)
+            except Exception:
+                pass  # a client that went away mid-answer, or was dropped
+            finally:
+                # Forgotten before it is closed, so the watch never touches a closed socket.
+                with self.cerrojo:
+                    del self.abiertas[c]
+                self.shutdown_request(c)
 
 
 signal.signal(signal.SIGINT, lambda *a: sys.exit(0))
@@ -98,13 +198,19 @@ except OSError as e:
         print(f"servir.sh: el puerto {puerto} ya está en uso (MORVELA_PUERTO elige otro)",
               file=sys.stderr)
     else:
-        print(f"servir.sh: no se puede servir en el puerto {puerto}: {e.strerror}", file=sys.stderr)
+        causa = {
+            errno.EACCES: "permiso denegado",
+            errno.EADDRNOTAVAIL: "la dirección no está disponible",
+            errno.EMFILE: "demasiados archivos abiertos",
+            errno.ENOBUFS: "no queda memoria",
+        }.get(e.errno, e.strerror)
+        print(f"servir.sh: no se puede servir en el puerto {puerto}: {causa}", file=sys.stderr)
     sys.exit(2)
 if modo == "comprobar":
     servidor.server_close()
     sys.exit(0)
 mimetypes.init()  # read now rather than by the first requests, all at once
-for hacer in [servidor.atender] * HILOS + [servidor.vigilar]:
+for hacer in [servidor.atender] * HILOS + [servidor.portero]:
     threading.Thread(target=hacer, daemon=True).start()
 print(f"Edición web en http://127.0.0.1:{puerto}/ (Ctrl+C para terminar)", flush=True)
 while True:

@@ -86,6 +86,8 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   // A reader of the texts that goes away (morvela4 | head -c1) is no reason to end: the write
   // fails instead, and the texts stay on the screen only.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor is a file-size limit (ulimit -f): a picture past it fails to save, and says why.
+  std::signal(SIGXFSZ, SIG_IGN);
   ajustes = opciones.ajustes;
   ritmo.store(ajustes.ritmo, std::memory_order_relaxed);
   if (ajustes.reloj_fijo) reloj_sembrado.store(ajustes.reloj, std::memory_order_relaxed);

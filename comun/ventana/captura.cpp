@@ -83,7 +83,12 @@ void guardar_foto(long pasos, bool al_final) {
     contar("no se guardó la imagen: el programa aún no ha tomado la hora", al_final);
     return;
   }
-  const std::string carpeta = carpeta_imagenes();
+  std::string problema;
+  const std::string carpeta = carpeta_imagenes(problema);
+  if (carpeta.empty()) {
+    avisar("no se guardó la imagen: " + problema);
+    return;
+  }
   const std::string ruta = carpeta + "/" + nombre_receta(nombre_programa, reloj, pasos);
   if (!crear_carpetas(carpeta)) {
     contar("no se guardó la imagen: no se pudo crear la carpeta " + carpeta + ": " + causa(errno),

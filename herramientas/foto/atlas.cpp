@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "carpetas.h"
 #include "corrida.h"
 #include "diario.h"
 #include "grafico.h"
 #include "huecos.h"
 #include "informe.h"
+#include "lectura.h"
 #include "provisional.h"
 #include "reparto.h"
 #include "simulado.h"
@@ -41,6 +44,11 @@ constexpr int HOJA_ANCHO = MINI_ANCHO * HOJA_COLUMNAS, HOJA_ALTO = MINI_ALTO * H
 constexpr std::size_t BYTES_MINI = static_cast<std::size_t>(MINI_ANCHO) * MINI_ALTO * 3;
 constexpr std::size_t BYTES_HOJA = static_cast<std::size_t>(HOJA_ANCHO) * HOJA_ALTO * 3;
 constexpr double CADA_SINCRONIA = 1.0;  // seconds of finished runs a power cut may cost
+// Past these a journal is no atlas's: a sheet's record is some 10 kB, and the journal of a
+// sheet in the making holds at most 64 thumbnails of some 60 kB.
+constexpr std::size_t MAYOR_DIARIO = std::size_t{1} << 30;
+constexpr std::size_t MAYOR_PENDIENTE = std::size_t{64} << 20;
+constexpr std::size_t MAYOR_HOJA = 4 * BYTES_HOJA;  // a PNG of it, at its very worst
 
 const char* const DIARIO = "atlas.diario";
 const char* const HOJAS = "hojas";
@@ -116,6 +124,7 @@ struct Pendiente {
 
 struct Hoja {
   long bytes = -1;                       // of its PNG, as recorded; -1: never written
+  long suma = -1;                        // the CRC-32 of those bytes; -1: not recorded
   std::map<long, std::string> en_png;    // clock -> summary line: the runs the PNG shows
   std::map<long, Pendiente> pendientes;  // runs finished since, not yet in the PNG
 };
@@ -125,31 +134,96 @@ struct Estado {
   std::map<long, Hoja> hojas;
 };
 
-// A sheet's record in the journal: "hoja S BYTES", then the summary lines of its runs.
+// The fields of a summary line, in order: the columns of the table.
+const char* const CAMPOS[] = {"programa",      "reloj",     "pasos",   "encendidos", "radio",
+                              "radio_impreso", "reinicios", "paletas", "dimension"};
+
+// A sheet's record in the journal: "hoja S BYTES SUMA", then the summary lines of its runs.
+// SUMA, the CRC-32 of the PNG, tells a damaged sheet from a whole one of the same size.
 std::string registro_hoja(long numero, const Hoja& h) {
-  std::string r = "hoja " + std::to_string(numero) + " " + std::to_string(h.bytes) + "\n";
+  std::string r = "hoja " + std::to_string(numero) + " " + std::to_string(h.bytes) + " " +
+                  std::to_string(h.suma) + "\n";
   for (const auto& [reloj, linea] : h.en_png) r += linea;
   return r;
 }
 
-bool leer_registro_hoja(const std::string& r, long& numero, Hoja& h) {
+// A summary line as a run writes it, read field by field into numbers and printed again from
+// them; empty when it is not one. Only numbers then reach the table and the page, whatever a
+// journal was made to hold: a record rewritten with its check recomputed is refused here.
+std::string linea_limpia(const std::string& linea, const Opciones& o) {
+  if (linea.empty() || linea.back() != '\n') return "";
+  std::string limpia;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < std::size(CAMPOS); ++k) {
+    const std::size_t fin = linea.find(k + 1 < std::size(CAMPOS) ? ' ' : '\n', i);
+    if (fin == std::string::npos) return "";
+    const std::string par = linea.substr(i, fin - i);
+    i = fin + 1;
+    const std::size_t n = std::strlen(CAMPOS[k]);
+    if (par.compare(0, n, CAMPOS[k]) != 0 || par.size() < n + 2 || par[n] != '=') return "";
+    const std::string v = par.substr(n + 1);
+    std::string otra;
+    if (k == 0) {
+      otra = o.programa->nombre;
+    } else if (v == "-" && (k == 4 || k == 5 || k == 8)) {  // no radius, none printed, no dimension
+      otra = v;
+    } else if (k == 8) {
+      double d = 0;
+      const auto [p, e] =
+          std::from_chars(v.data(), v.data() + v.size(), d, std::chars_format::fixed);
+      if (e != std::errc() || p != v.data() + v.size() || !std::isfinite(d)) return "";
+      otra = cifra(d, 3);
+    } else {
+      long long x = 0;
+      const auto [p, e] = std::from_chars(v.data(), v.data() + v.size(), x);
+      if (e != std::errc() || p != v.data() + v.size()) return "";
+      if (k == 1 && (x < 0 || x > 4294967295LL)) return "";
+      otra = std::to_string(x);
+    }
+    // Printed again, it must read the same: no other spelling of a number gets through.
+    if (otra != v) return "";
+    limpia += std::string(k ? " " : "") + CAMPOS[k] + "=" + otra;
+  }
+  return i == linea.size() ? limpia + "\n" : "";
+}
+
+// The clock a summary line names, or -1.
+long reloj_de(const std::string& linea) {
+  const std::string r = campo(linea, "reloj");
+  return solo_cifras(r) ? std::atol(r.c_str()) : -1;
+}
+
+// A sheet's record read; false when it does not parse, with the clock of the line at fault
+// in mal (-1 if none can be told).
+bool leer_registro_hoja(const std::string& r, const Opciones& o, long& numero, Hoja& h, long& mal) {
+  mal = -1;
   const auto salto = r.find('\n');
   if (salto == std::string::npos || r.compare(0, 5, "hoja ") != 0) return false;
-  const std::string primera = r.substr(5, salto - 5);
-  const auto espacio = primera.find(' ');
-  if (espacio == std::string::npos || !solo_cifras(primera.substr(0, espacio)) ||
-      !solo_cifras(primera.substr(espacio + 1)))
-    return false;
-  numero = std::atol(primera.c_str());
-  h.bytes = std::atol(primera.c_str() + espacio + 1);
+  // "S BYTES SUMA", or "S BYTES" as journals had it before the sum.
+  const std::vector<std::string> cifras = [&] {
+    std::vector<std::string> v(1);
+    for (std::size_t i = 5; i < salto; ++i)
+      if (r[i] == ' ')
+        v.emplace_back();
+      else
+        v.back() += r[i];
+    return v;
+  }();
+  if (cifras.size() < 2 || cifras.size() > 3) return false;
+  for (const std::string& c : cifras)
+    if (!solo_cifras(c)) return false;
+  numero = std::atol(cifras[0].c_str());
+  h.bytes = std::atol(cifras[1].c_str());
+  h.suma = cifras.size() == 3 ? std::atol(cifras[2].c_str()) : -1;
+  if (h.suma > 0xffffffffL) return false;
   h.en_png.clear();
   for (std::size_t i = salto + 1; i < r.size();) {
     const auto fin = r.find('\n', i);
     if (fin == std::string::npos) return false;
-    const std::string linea = r.substr(i, fin + 1 - i);
-    const std::string reloj = campo(linea, "reloj");
-    if (!solo_cifras(reloj) || std::atol(reloj.c_str()) / POR_HOJA != numero) return false;
-    h.en_png[std::atol(reloj.c_str())] = linea;
+    const std::string linea = linea_limpia(r.substr(i, fin + 1 - i), o);
+    mal = reloj_de(r.substr(i, fin + 1 - i));
+    if (linea.empty() || reloj_de(linea) / POR_HOJA != numero) return false;
+    h.en_png[reloj_de(linea)] = linea;
     i = fin + 1;
   }
   return true;
@@ -163,20 +237,53 @@ std::string registro_corrida(long reloj, const std::string& linea, const std::st
   return r + linea + mini;
 }
 
-bool leer_registro_corrida(const std::string& r, long& reloj, Pendiente& p) {
+bool leer_registro_corrida(const std::string& r, const Opciones& o, long& reloj, Pendiente& p) {
   std::size_t i = 0;
+  reloj = -1;
   if (r.size() < 12) return false;
   reloj = static_cast<long>(diario::tomar(r, i, 8));
   const std::uint64_t n = diario::tomar(r, i, 4);
   if (n > r.size() - i) return false;
-  p.linea = r.substr(i, n);
+  p.linea = linea_limpia(r.substr(i, n), o);
   p.comprimida = r.substr(i + n);
-  return campo(p.linea, "reloj") == std::to_string(reloj);
+  return !p.linea.empty() && reloj_de(p.linea) == reloj;
+}
+
+std::uint32_t suma_de(const std::string& bytes) {
+  return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0),
+                                          reinterpret_cast<const Bytef*>(bytes.data()),
+                                          static_cast<uInt>(bytes.size())));
+}
+
+void mal_registro(const std::string& ruta, long reloj) {
+  aviso(reloj < 0 ? ruta + " tiene un registro que no se entiende"
+                  : "el registro del reloj " + std::to_string(reloj) + " en " + ruta +
+                        " no se entiende: no son los números de una corrida");
 }
 
 long tamano(const std::string& ruta) {
   struct stat st;
   return stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+}
+
+bool temporal(const std::string& nombre) {
+  return nombre.compare(0, 9, ".morvela-") == 0;
+}
+
+// Whether a folder without a journal holds nothing but what a start killed before writing it
+// may have left: temporary files, and the two subfolders empty but for such files.
+bool solo_restos(const std::string& carpeta) {
+  for (const std::string& nombre : nombres_en(carpeta)) {
+    if (temporal(nombre)) continue;
+    struct stat st;
+    const std::string c = en(carpeta, nombre);
+    if ((nombre != HOJAS && nombre != PENDIENTES) || lstat(c.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
+      return false;
+    for (const std::string& dentro : nombres_en(c))
+      if (!temporal(dentro)) return false;
+  }
+  return true;
 }
 
 // Reads an atlas. The destination is also tidied: torn tails cut, journals of sheets already
@@ -185,9 +292,9 @@ long tamano(const std::string& ruta) {
 bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado& e) {
   e.carpeta = carpeta;
   const std::string ruta = en(carpeta, DIARIO);
-  const diario::Lectura l = diario::leer(ruta);
+  const diario::Lectura l = diario::leer(ruta, MAYOR_DIARIO);
   if (l.error) {
-    aviso("no se pudo leer " + ruta + ": " + std::strerror(l.error));
+    aviso("no se pudo leer " + ruta + ": " + l.causa);
     return false;
   }
   if (!l.cabecera || l.primera != cabecera(o)) {
@@ -196,10 +303,10 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
     return false;
   }
   for (const std::string& r : l.registros) {
-    long numero = 0;
+    long numero = 0, mal = -1;
     Hoja h;
-    if (!leer_registro_hoja(r, numero, h)) {
-      aviso(ruta + " tiene un registro que no se entiende");
+    if (!leer_registro_hoja(r, o, numero, h, mal)) {
+      mal_registro(ruta, mal);
       return false;
     }
     e.hojas[numero] = h;  // a later record of the same sheet holds all of the earlier
@@ -210,15 +317,26 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
   }
   for (auto& [numero, h] : e.hojas) {
     const std::string png = ruta_hoja(carpeta, numero);
-    if (h.bytes >= 0 && tamano(png) == h.bytes) continue;
+    const Leido hoja = h.bytes >= 0 ? leer_archivo(png, MAYOR_HOJA) : Leido{ENOENT, "", ""};
+    const long suma = hoja.error ? -1 : static_cast<long>(suma_de(hoja.texto));
+    if (!hoja.error && static_cast<long>(hoja.texto.size()) == h.bytes &&
+        (h.suma < 0 || h.suma == suma)) {
+      h.suma = suma;  // a sheet of a journal from before the sums: taken as its size says
+      continue;
+    }
+    const std::string que = hoja.error == ENOENT ? " falta"
+                            : hoja.error         ? " no se puede leer (" + hoja.causa + ")"
+                            : static_cast<long>(hoja.texto.size()) != h.bytes ? " está incompleta"
+                                                                              : " está dañada";
     if (!destino) {
-      aviso("la hoja " + png + " falta o está incompleta");
+      aviso("la hoja " + png + que);
       return false;
     }
-    aviso("la hoja " + png + " falta o está incompleta: se rehacen sus " +
-          std::to_string(h.en_png.size()) + " corridas");
+    aviso("la hoja " + png + que + ": se rehacen sus " + std::to_string(h.en_png.size()) +
+          " corridas");
     h.en_png.clear();
     h.bytes = -1;
+    h.suma = -1;
   }
 
   const std::string pendientes = en(carpeta, PENDIENTES);
@@ -228,17 +346,25 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
     const std::string cifras = nombre.substr(0, punto);
     const long numero = solo_cifras(cifras) ? std::atol(cifras.c_str()) : -1;
     if (numero < 0 || nombre != std::to_string(numero) + ".diario") {
-      if (destino && nombre.compare(0, 9, ".morvela-") == 0) unlink(ruta_p.c_str());
+      if (destino && temporal(nombre)) unlink(ruta_p.c_str());
       continue;
     }
-    const diario::Lectura lp = diario::leer(ruta_p);
+    const diario::Lectura lp = diario::leer(ruta_p, MAYOR_PENDIENTE);
+    if (lp.error && lp.error != ENOENT) {
+      aviso("no se pudo leer " + ruta_p + ": " + lp.causa);
+      return false;
+    }
     int guardados = 0;
     if (!lp.error && lp.cabecera && lp.primera == cabecera_pendiente(o, numero)) {
       Hoja& h = e.hojas[numero];
       for (const std::string& r : lp.registros) {
         long reloj = 0;
         Pendiente p;
-        if (!leer_registro_corrida(r, reloj, p) || reloj / POR_HOJA != numero) break;
+        // Whole, as its check says, yet not a run of this sheet: not ours to take or drop.
+        if (!leer_registro_corrida(r, o, reloj, p) || reloj / POR_HOJA != numero) {
+          mal_registro(ruta_p, reloj);
+          return false;
+        }
         if (h.en_png.count(reloj)) continue;  // the sheet was written, its journal not yet gone
         h.pendientes[reloj] = std::move(p);
         ++guardados;
@@ -255,7 +381,7 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Estado&
   if (destino)
     for (const std::string& c : {carpeta, en(carpeta, HOJAS)})
       for (const std::string& nombre : nombres_en(c))
-        if (nombre.compare(0, 9, ".morvela-") == 0) unlink(en(c, nombre).c_str());
+        if (temporal(nombre)) unlink(en(c, nombre).c_str());
   return true;
 }
 
@@ -283,6 +409,7 @@ void copiar(std::vector<std::uint8_t>& hoja, const std::vector<std::uint8_t>& de
 struct Flujo {
   std::FILE* f;
   int error = 0;
+  uLong suma = crc32(0, nullptr, 0);  // of what was written
 };
 
 void png_escribir(png_structp png, png_bytep datos, png_size_t n) {
@@ -291,14 +418,19 @@ void png_escribir(png_structp png, png_bytep datos, png_size_t n) {
     d->error = errno ? errno : EIO;
     png_longjmp(png, 1);
   }
+  d->suma = crc32(d->suma, datos, static_cast<uInt>(n));
 }
 
+struct Memoria {
+  const std::string& datos;
+  std::size_t en = 0;
+};
+
 void png_leer(png_structp png, png_bytep datos, png_size_t n) {
-  auto* d = static_cast<Flujo*>(png_get_io_ptr(png));
-  if (std::fread(datos, 1, n, d->f) != n) {
-    d->error = std::ferror(d->f) ? errno : EINVAL;
-    png_longjmp(png, 1);
-  }
+  auto* m = static_cast<Memoria*>(png_get_io_ptr(png));
+  if (m->datos.size() - m->en < n) png_longjmp(png, 1);
+  std::memcpy(datos, m->datos.data() + m->en, n);
+  m->en += n;
 }
 
 void png_vaciar(png_structp) {}
@@ -307,8 +439,8 @@ void png_vaciar(png_structp) {}
 }
 void png_aviso(png_structp, png_const_charp) {}
 
-// Writes a sheet in place, whole; its size in bytes, or -1 with errno set.
-long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb) {
+// Writes a sheet in place, whole; its size in bytes and their sum, or -1 with errno set.
+long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb, long& suma) {
   Provisional archivo;
   if (!archivo.abrir(ruta)) return -1;
   Flujo d{archivo.flujo()};
@@ -339,14 +471,13 @@ long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb)
   png_destroy_write_struct(&png, &info);
   const long bytes = std::ftell(archivo.flujo());
   if (bytes < 0 || !archivo.terminar()) return -1;
+  suma = static_cast<long>(d.suma);
   return bytes;
 }
 
-// Reads a sheet this tool wrote; false when it is not one.
-bool leer_hoja(const std::string& ruta, std::vector<std::uint8_t>& rgb) {
-  std::FILE* f = std::fopen(ruta.c_str(), "rbe");
-  if (!f) return false;
-  Flujo d{f};
+// A sheet this tool wrote, from its bytes; false when they are not one.
+bool descifrar_hoja(const std::string& bytes, std::vector<std::uint8_t>& rgb) {
+  Memoria d{bytes};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fallo, png_aviso);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = info != nullptr;
@@ -367,14 +498,17 @@ bool leer_hoja(const std::string& ruta, std::vector<std::uint8_t>& rgb) {
     }
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-  std::fclose(f);
   return ok;
 }
 
-// --- The page and the table -------------------------------------------------------------
+// Reads a sheet this tool wrote; false, with why, when it cannot.
+bool leer_hoja(const std::string& ruta, std::vector<std::uint8_t>& rgb, std::string& causa) {
+  const Leido l = leer_archivo(ruta, MAYOR_HOJA);
+  causa = l.error ? l.causa : "no es una hoja de un atlas de Morvela";
+  return !l.error && descifrar_hoja(l.texto, rgb);
+}
 
-const char* const CAMPOS[] = {"programa",      "reloj",     "pasos",   "encendidos", "radio",
-                              "radio_impreso", "reinicios", "paletas", "dimension"};
+// --- The page and the table -------------------------------------------------------------
 
 // A number for the page as JavaScript reads it, or null for "-".
 std::string para_js(const std::string& v, bool decimal) {
@@ -480,8 +614,9 @@ class Taller {
     for (const auto& [reloj, p] : piezas)
       if (p.png) pngs.insert(p.png);
     for (const std::string* png : pngs) {
-      if (!leer_hoja(*png, leida)) {
-        aviso("no se pudo leer la hoja " + *png);
+      std::string causa;
+      if (!leer_hoja(*png, leida, causa)) {
+        aviso("no se pudo leer la hoja " + *png + ": " + causa);
         return false;
       }
       for (const auto& [reloj, p] : piezas)
@@ -500,7 +635,7 @@ class Taller {
     }
     const std::string ruta = ruta_hoja(e_.carpeta, numero);
     Hoja nueva;
-    nueva.bytes = guardar_hoja(ruta, hoja);
+    nueva.bytes = guardar_hoja(ruta, hoja, nueva.suma);
     if (nueva.bytes < 0) {
       fallo_al_escribir(ruta, errno);
       return false;
@@ -681,20 +816,23 @@ bool desempaquetar(const std::string& s, long& reloj, std::string& linea, double
 }
 
 bool crear_atlas(const Opciones& o) {
+  // The journal first, and whole or not at all: the folder is an atlas from that one step on,
+  // so a kill at any moment leaves either an atlas or a folder a rerun takes as new.
+  const std::string ruta = en(o.atlas, DIARIO);
+  if (tamano(ruta) < 0) {
+    if (!escribir_archivo(ruta, cabecera(o) + "\n")) {
+      fallo_al_escribir(ruta, errno);
+      return false;
+    }
+    sincronizar_carpeta(o.atlas);
+  }
   for (const char* sub : {HOJAS, PENDIENTES}) {
     const std::string c = en(o.atlas, sub);
     if (mkdir(c.c_str(), 0777) != 0 && errno != EEXIST) {
-      aviso("no se puede crear la carpeta " + c + ": " + std::strerror(errno));
+      aviso("no se puede crear la carpeta " + c + ": " + causa(errno));
       return false;
     }
   }
-  const std::string ruta = en(o.atlas, DIARIO);
-  if (tamano(ruta) >= 0) return true;
-  if (!escribir_archivo(ruta, cabecera(o) + "\n")) {
-    fallo_al_escribir(ruta, errno);
-    return false;
-  }
-  sincronizar_carpeta(o.atlas);
   return true;
 }
 
@@ -879,22 +1017,27 @@ void comprobar_atlas(const Opciones& o) {
     struct stat st;
     if (stat(carpeta.c_str(), &st) != 0) {
       if (errno == ENOENT && destino) return;  // made later
-      throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + std::strerror(errno)};
+      throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + causa(errno)};
     }
     if (!S_ISDIR(st.st_mode)) throw Invalido{"no es una carpeta: " + carpeta};
     const std::string ruta = en(carpeta, DIARIO);
-    const diario::Lectura l = diario::leer_cabecera(ruta);
+    diario::Lectura l = diario::leer_cabecera(ruta);
     if (l.error == ENOENT) {
       DIR* d = opendir(carpeta.c_str());
-      if (!d)
-        throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + std::strerror(errno)};
+      if (!d) throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + causa(errno)};
       closedir(d);
-      if (destino && nombres_en(carpeta).empty()) return;
+      if (destino && solo_restos(carpeta)) return;
+      // An atlas writes its journal before anything else: what was found beside it may be
+      // the work of another maker started at the same moment, whose journal came after the
+      // first look.
+      l = diario::leer_cabecera(ruta);
+    }
+    if (l.error == ENOENT) {
       throw Invalido{
           "la carpeta " + carpeta +
           (destino ? " no está vacía y no es un atlas de Morvela" : " no es un atlas de Morvela")};
     }
-    if (l.error) throw Invalido{"no se puede leer " + ruta + ": " + std::strerror(l.error)};
+    if (l.error) throw Invalido{"no se puede leer " + ruta + ": " + l.causa};
     const std::string& c = l.primera;
     if (!l.cabecera || c.compare(0, 14, "morvela-atlas ") != 0)
       throw Invalido{"la carpeta " + carpeta + " no es un atlas de Morvela"};
@@ -918,7 +1061,7 @@ int atlas(const Opciones& o) {
     const int e = errno;
     if (fd >= 0) close(fd);
     aviso(e == EWOULDBLOCK ? "el atlas " + o.atlas + " está en uso por otro morvelafoto"
-                           : "no se puede abrir el atlas " + o.atlas + ": " + std::strerror(e));
+                           : "no se puede abrir el atlas " + o.atlas + ": " + causa(e));
     return 1;
   }
   const int r = hacer(o, fd);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "atlas.h"
+#include "carpetas.h"
 #include "provisional.h"
 
 namespace mv::foto {
@@ -121,8 +122,8 @@ class Carpetas {
       }
       if (errno != ENOENT || mkdir(parte.c_str(), 0777) != 0) {
         if (errno == EEXIST) continue;  // made meanwhile by someone else
-        throw Invalido{"no se puede crear la carpeta " + para + ": " + parte + ": " +
-                       std::strerror(errno)};
+        sin_entradas_nuevas(carpeta_de(parte));
+        throw Invalido{"no se puede crear la carpeta " + para + ": " + parte + ": " + causa(errno)};
       }
       creadas_.push_back(parte);
     }
@@ -130,7 +131,7 @@ class Carpetas {
     Provisional prueba;
     if (!prueba.abrir(unir(carpeta, "prueba")))
       throw Invalido{"no se puede escribir en la carpeta " + para + ": " + carpeta + ": " +
-                     std::strerror(errno)};
+                     causa(errno)};
     prueba.abandonar();
     const long maximo = pathconf(carpeta.c_str(), _PC_NAME_MAX);
     if (maximo > 0 && nombre > static_cast<std::size_t>(maximo))

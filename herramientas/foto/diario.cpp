@@ -1,11 +1,10 @@
 #include "diario.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "lectura.h"
 
 namespace mv::foto::diario {
 
@@ -21,27 +20,15 @@ std::uint32_t crc(const char* p, std::size_t n) {
       crc32(0, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
 }
 
-Lectura leer_hasta(const std::string& ruta, std::size_t hasta) {
+Lectura leer_hasta(const std::string& ruta, std::size_t hasta, Exceso exceso) {
   Lectura l;
-  const int fd = open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    l.error = errno;
+  Leido leido = leer_archivo(ruta, hasta, exceso);
+  if (leido.error) {
+    l.error = leido.error;
+    l.causa = std::move(leido.causa);
     return l;
   }
-  std::string todo;
-  char b[1 << 16];
-  while (todo.size() < hasta) {
-    const ssize_t n = read(fd, b, sizeof b);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      l.error = errno;
-      close(fd);
-      return l;
-    }
-    if (n == 0) break;
-    todo.append(b, static_cast<std::size_t>(n));
-  }
-  close(fd);
+  const std::string& todo = leido.texto;
   l.largo = static_cast<long>(todo.size());
   const auto salto = todo.find('\n');
   if (salto == std::string::npos || salto > MAYOR_CABECERA) return l;
@@ -64,12 +51,12 @@ Lectura leer_hasta(const std::string& ruta, std::size_t hasta) {
 
 }  // namespace
 
-Lectura leer(const std::string& ruta) {
-  return leer_hasta(ruta, static_cast<std::size_t>(-1));
+Lectura leer(const std::string& ruta, std::size_t maximo) {
+  return leer_hasta(ruta, maximo, Exceso::rechazar);
 }
 
 Lectura leer_cabecera(const std::string& ruta) {
-  Lectura l = leer_hasta(ruta, MAYOR_CABECERA + 1);
+  Lectura l = leer_hasta(ruta, MAYOR_CABECERA + 1, Exceso::cortar);
   l.registros.clear();
   return l;
 }

@@ -11,6 +11,7 @@ namespace mv::foto::diario {
 
 struct Lectura {
   int error = 0;          // errno when the file could not be read; ENOENT when it is not there
+  std::string causa;      // why, in Spanish
   bool cabecera = false;  // a whole first line was found
   std::string primera;    // that line, without its line feed
   std::vector<std::string> registros;
@@ -18,7 +19,8 @@ struct Lectura {
   long largo = 0;   // bytes in the file
 };
 
-Lectura leer(const std::string& ruta);
+// A journal that is not a regular file, or is longer than maximo, is not read.
+Lectura leer(const std::string& ruta, std::size_t maximo);
 // Only the first line, for checks that must not read a whole journal.
 Lectura leer_cabecera(const std::string& ruta);
 

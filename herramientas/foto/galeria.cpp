@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "carpetas.h"
 #include "corrida.h"
 #include "informe.h"
 #include "reparto.h"
@@ -41,7 +42,7 @@ int galeria(const Opciones& o) {
       ++impresas;
     }
     if (!listas.empty() && !resumen(listas)) {
-      aviso(std::string("no se pudo escribir el resumen: ") + std::strerror(errno));
+      aviso(std::string("no se pudo escribir el resumen: ") + causa(errno));
       return false;
     }
     if (con_avance)

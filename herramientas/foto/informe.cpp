@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "carpetas.h"
 #include "provisional.h"
 
 namespace mv::foto {
@@ -85,7 +86,7 @@ void fallo_al_escribir(const std::string& ruta, int error) {
   if (error == EEXIST && !rechazo().empty())
     aviso("no se pudo escribir " + ruta + ": el destino cambió durante la corrida: " + rechazo());
   else
-    aviso("no se pudo escribir " + ruta + ": " + std::strerror(error));
+    aviso("no se pudo escribir " + ruta + ": " + causa(error));
 }
 
 bool escribir_todo(int fd, const std::string& s) {

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "atlas.h"
+#include "carpetas.h"
 #include "corrida.h"
 #include "descriptores.h"
 #include "galeria.h"
@@ -28,7 +30,7 @@ int una(const Opciones& o) {
   const Corrida c = correr(o, o.desde, con_avance);
   if (!c.ok) return 1;  // each failure has been reported, and a summary would hide it
   if (!resumen(c.linea)) {
-    aviso(std::string("no se pudo escribir el resumen: ") + std::strerror(errno));
+    aviso("no se pudo escribir el resumen: " + mv::causa(errno));
     return 1;
   }
   if (o.medir) medida(o, 1, c.pasos, c.segundos, c.segundos_gif);
@@ -38,12 +40,15 @@ int una(const Opciones& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The C library's messages in the user's language where it has them; numbers always with
-  // a point, as scripts read them.
+  // The rarer system reasons in the user's language where the C library has them; numbers
+  // always with a point, as scripts read them.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   // Else the summary or a message could land inside a picture.
   mv::ocupar_cerrados();
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, reported and cleaned up
+  // after as a full disk is, rather than killing the tool without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   atender_senales();
   Opciones o;
   try {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "carpetas.h"
 #include "informe.h"
 #include "interrupciones.h"
 
@@ -57,14 +58,13 @@ bool repartir(long n, int trabajos, const std::function<bool(long, std::string&)
       vivos.push_back({pid, i, p[0], {}});
       ++siguiente;
     }
-    if (vivos.empty())
-      return fallar(std::string("no se pudo crear un proceso: ") + std::strerror(error));
+    if (vivos.empty()) return fallar(std::string("no se pudo crear un proceso: ") + causa(error));
 
     esperas.clear();
     for (const Hijo& h : vivos) esperas.push_back({h.fd, POLLIN, 0});
     if (poll(esperas.data(), esperas.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      return fallar(std::string("no se pudo esperar a las corridas: ") + std::strerror(errno));
+      return fallar(std::string("no se pudo esperar a las corridas: ") + causa(errno));
     }
     // Walked from the back, so that removing one leaves the places of those still to see.
     for (std::size_t k = esperas.size(); k-- > 0;) {
@@ -86,7 +86,7 @@ bool repartir(long n, int trabajos, const std::function<bool(long, std::string&)
       if (r < 0) {
         const int e = errno;
         vivos.erase(vivos.begin() + static_cast<long>(k));
-        return fallar(std::string("no se pudo esperar a las corridas: ") + std::strerror(e));
+        return fallar(std::string("no se pudo esperar a las corridas: ") + causa(e));
       }
       Entrega e{h.tarea, WIFEXITED(estado) && WEXITSTATUS(estado) == 0, std::move(h.datos)};
       vivos.erase(vivos.begin() + static_cast<long>(k));

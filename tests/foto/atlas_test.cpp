@@ -1,12 +1,16 @@
 // morvelafoto --atlas and --curvas driven as a user drives them: atlases compared with the
 // single runs they stand for, interrupted, sharded, refused and starved of disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "../sistema_limitado.h"
 #include "diario.h"
 #include "leer_png.h"
 
@@ -75,6 +80,41 @@ Salida esperar(const std::string& carpeta, pid_t pid) {
 Salida ejecutar(const std::string& carpeta, const std::vector<std::string>& args,
                 const std::function<void()>& en_el_hijo = {}) {
   return esperar(carpeta, lanzar(carpeta, args, en_el_hijo));
+}
+
+// The same, for a run that might never end: killed past the deadline, with status -2.
+Salida ejecutar_con_plazo(const std::string& carpeta, const std::vector<std::string>& args,
+                          std::chrono::seconds plazo) {
+  const pid_t pid = lanzar(carpeta, args);
+  const auto hasta = std::chrono::steady_clock::now() + plazo;
+  // Looked at without reaping it, which esperar does.
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0) {
+    if (std::chrono::steady_clock::now() > hasta) {
+      kill(pid, SIGKILL);
+      Salida s = esperar(carpeta, pid);
+      s.estado = -2;
+      return s;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return esperar(carpeta, pid);
+}
+
+// Waits until no process holds the lock of the atlas in carpeta (a killed atlas's workers go
+// a moment after it); true once none does, or there is no such folder.
+bool sin_cerrojo(const std::string& carpeta) {
+  const auto hasta = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const int fd = open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool libre = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    if (libre) return true;
+    if (std::chrono::steady_clock::now() > hasta) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 struct Carpeta {
@@ -253,6 +293,272 @@ TEST(Atlas, MatadoVariasVecesYRehechoEsElMismo) {
   iguales(todo_bajo(d / "atlas"), ref.archivos, "killed and remade");
 }
 
+TEST(Atlas, MatadoAlEmpezarSeReanuda) {
+  const Referencia ref({"morvela3", "-r", "0:63", "-p", "3000", "-j", "2"});
+  // What a start killed before its journal can leave, by older versions too.
+  const std::vector<std::vector<std::string>> restos = {
+      {"hojas/", ".pendientes/"},
+      {"hojas/"},
+      {".morvela-Ab12Cd"},
+      {"hojas/", "hojas/.morvela-Ab12Cd", ".pendientes/"},
+  };
+  for (const auto& r : restos) {
+    Carpeta d;
+    fs::create_directory(d / "atlas");
+    for (const std::string& n : r) {
+      if (n.back() == '/')
+        fs::create_directory(d / ("atlas/" + n));
+      else
+        std::ofstream(d / ("atlas/" + n)) << "a medias";
+    }
+    const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+    ASSERT_EQ(s.estado, 0) << r[0] << ": " << s.err;
+    iguales(todo_bajo(d / "atlas"), ref.archivos, "after " + r[0]);
+  }
+  // Killed in its first milliseconds, over and over: every folder it leaves is taken again.
+  Carpeta d;
+  for (int vez = 0; vez < 40; ++vez) {
+    const std::string a = "a" + std::to_string(vez);
+    const pid_t pid = lanzar(d.ruta, ref.en(a));
+    std::this_thread::sleep_for(std::chrono::microseconds(250 * vez));
+    kill(pid, SIGKILL);
+    esperar(d.ruta, pid);
+    ASSERT_TRUE(sin_cerrojo(d / a)) << "the killed atlas's workers still hold " << a;
+    const Salida s = ejecutar(d.ruta, ref.en(a));
+    ASSERT_EQ(s.estado, 0) << "killed after " << 250 * vez << " µs: " << s.err;
+    iguales(todo_bajo(d / a), ref.archivos, "killed at its start and remade");
+  }
+}
+
+TEST(Atlas, DosALaVezEnUnaCarpetaNueva) {
+  const Referencia ref({"morvela3", "-r", "0:63", "-p", "3000", "-j", "2"});
+  for (const prueba::Limite limite : {prueba::Limite::ninguno, prueba::Limite::sin_tmpfile}) {
+    Carpeta d;
+    for (int vez = 0; vez < 15; ++vez) {
+      const std::string a = std::string("a").append(std::to_string(vez));
+      // Both wait on one pipe, so they start as close together as the machine allows.
+      int salida[2];
+      ASSERT_EQ(pipe(salida), 0);
+      const auto en_el_hijo = [&] {
+        close(salida[1]);
+        char c;
+        if (read(salida[0], &c, 1) < 0) _exit(126);
+        if (!prueba::limitar(limite)) _exit(125);
+      };
+      const std::string d1 = d / "uno", d2 = d / "dos";
+      fs::create_directory(d1);
+      fs::create_directory(d2);
+      const pid_t p1 = lanzar(d1, ref.en("../" + a), en_el_hijo);
+      const pid_t p2 = lanzar(d2, ref.en("../" + a), en_el_hijo);
+      close(salida[0]);
+      close(salida[1]);
+      const Salida s1 = esperar(d1, p1), s2 = esperar(d2, p2);
+      for (const Salida* s : {&s1, &s2})
+        if (s->estado != 0) {
+          EXPECT_EQ(s->estado, 1) << prueba::nombre(limite) << ": " << s->err;
+          EXPECT_NE(s->err.find("morvelafoto: el atlas ../" + a + " está en uso por otro"),
+                    std::string::npos)
+              << prueba::nombre(limite) << ": " << s->err;
+        }
+      EXPECT_TRUE(s1.estado == 0 || s2.estado == 0) << s1.err << s2.err;
+      const Salida s = ejecutar(d.ruta, ref.en(a));
+      ASSERT_EQ(s.estado, 0) << s.err;
+      iguales(todo_bajo(d / a), ref.archivos, "started twice at once");
+    }
+  }
+}
+
+TEST(Atlas, UnDiarioQueNoEsUnArchivoNormalSeRechazaSinEsperar) {
+  const Referencia ref({"morvela3", "-r", "0:9", "-p", "3000"});
+  struct Caso {
+    std::string archivo;  // in the atlas
+    std::string que;      // fifo, cero (a link to /dev/zero) or enorme (a sparse 2 GiB)
+    int estado;
+    std::string mensaje;
+  };
+  const std::string fifo = "es una FIFO, no un archivo normal";
+  const std::string cero = "es un dispositivo, no un archivo normal";
+  const std::vector<Caso> casos = {
+      {"atlas.diario", "fifo", 2, "no se puede leer atlas/atlas.diario: " + fifo},
+      {"atlas.diario", "cero", 2, "no se puede leer atlas/atlas.diario: " + cero},
+      {"atlas.diario", "enorme", 1, "no se pudo leer atlas/atlas.diario: pasa de 1073741824 bytes"},
+      {".pendientes/0.diario", "fifo", 1, "no se pudo leer atlas/.pendientes/0.diario: " + fifo},
+      {".pendientes/0.diario", "cero", 1, "no se pudo leer atlas/.pendientes/0.diario: " + cero},
+  };
+  for (const Caso& c : casos) {
+    const std::string caso = c.archivo + " (" + c.que + ")";
+    Carpeta d;
+    fs::copy(ref.d / "atlas", d / "atlas", fs::copy_options::recursive);
+    fs::create_directory(d / "atlas/.pendientes");
+    const std::string ruta = d / ("atlas/" + c.archivo);
+    const std::string cabecera = partir(leer_todo(d / "atlas/atlas.diario"), '\n')[0];
+    fs::remove(ruta);
+    if (c.que == "fifo") {
+      ASSERT_EQ(mkfifo(ruta.c_str(), 0600), 0);
+    } else if (c.que == "cero") {
+      ASSERT_EQ(symlink("/dev/zero", ruta.c_str()), 0);
+    } else {
+      std::ofstream(ruta) << cabecera << "\n";
+      fs::resize_file(ruta, std::uintmax_t{2} << 30);
+    }
+    const auto antes = todo_bajo(d / "atlas/hojas");
+    const Salida s = ejecutar_con_plazo(d.ruta, ref.en("atlas"), std::chrono::seconds(60));
+    EXPECT_EQ(s.estado, c.estado) << caso << ": " << s.err;
+    // Refusals of what was asked (status 2) point to the help, as every such error does.
+    const std::string fin = c.estado == 2 ? " (pruebe --help)\n" : "\n";
+    EXPECT_NE(s.err.find("morvelafoto: " + c.mensaje + fin), std::string::npos)
+        << caso << ": " << s.err;
+    // Refused, it is left as it was.
+    struct stat st;
+    ASSERT_EQ(lstat(ruta.c_str(), &st), 0) << caso;
+    EXPECT_EQ(S_ISFIFO(st.st_mode), c.que == "fifo") << caso;
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.que == "cero") << caso;
+    iguales(todo_bajo(d / "atlas/hojas"), antes, caso);
+  }
+}
+
+// A journal's records rewritten by cambiar, each with its check made again, as someone who
+// knows the format would: the damage no check can see.
+void reescribir_diario(const std::string& ruta, const std::function<void(std::string&)>& cambiar) {
+  const std::string viejo = leer_todo(ruta);
+  const auto salto = viejo.find('\n');
+  std::string nuevo = viejo.substr(0, salto + 1);
+  const auto numero = [](const std::string& s, std::size_t en) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<unsigned char>(s[en + i])} << 8 * i;
+    return v;
+  };
+  const auto poner = [](std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> 8 * i & 0xff);
+  };
+  for (std::size_t en = salto + 1; en + 12 <= viejo.size();) {
+    ASSERT_EQ(viejo.compare(en, 4, "MVR1"), 0) << ruta;
+    const std::uint32_t largo = numero(viejo, en + 4);
+    std::string r = viejo.substr(en + 12, largo);
+    cambiar(r);
+    nuevo += "MVR1";
+    poner(nuevo, static_cast<std::uint32_t>(r.size()));
+    poner(nuevo, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(r.data()),
+                                                  static_cast<uInt>(r.size()))));
+    nuevo += r;
+    en += 12 + largo;
+  }
+  std::ofstream(ruta, std::ios::binary | std::ios::trunc) << nuevo;
+}
+
+TEST(Atlas, UnaParteRetocadaSeRechazaYSoloLleganNumeros) {
+  // In a part's journal, the value of one field of clock 3's line, put in its place.
+  struct Caso {
+    std::string campo, valor;
+  };
+  const std::vector<Caso> casos = {
+      {"radio", "<img/src=x/onerror=alert(1)>"},
+      {"encendidos", "1,2,3"},
+      {"radio_impreso", "\"=HYPERLINK(\"http://x\")\""},
+      {"dimension", "0x1.8p1"},
+      {"dimension", "inf"},
+      {"dimension", "1.5"},
+      {"paletas", "+0"},
+      {"reinicios", "00"},
+      {"pasos", "99999999999999999999"},
+      {"programa", "morvela4"},
+      {"reloj", "3 otro=1"},
+  };
+  Carpeta d;
+  const std::vector<std::string> hacer = {"morvela3", "-r", "0:9", "-p", "3000"};
+  std::vector<std::string> parte = hacer;
+  parte.insert(parte.end(), {"--atlas", "parte"});
+  ASSERT_EQ(ejecutar(d.ruta, parte).estado, 0);
+  const std::string diario = d / "parte/atlas.diario";
+  const std::string original = leer_todo(diario);
+  std::string linea3;
+  for (const std::string& l : partir(original, '\n'))
+    if (l.find(" reloj=3 ") != std::string::npos) linea3 = l;
+  ASSERT_NE(linea3, "") << "no line for clock 3";
+  const std::vector<std::string> unir = {"morvela3", "-p",     "3000", "--atlas",
+                                         "unido",    "--unir", "parte"};
+  // The same records written again, checks and all, merge as they are: what the cases change
+  // is the value alone.
+  reescribir_diario(diario, [](std::string&) {});
+  ASSERT_EQ(leer_todo(diario), original);
+  {
+    const Salida s = ejecutar(d.ruta, unir);
+    ASSERT_EQ(s.estado, 0) << s.err;
+    EXPECT_EQ(leer_todo(d / "unido/corridas.csv"), leer_todo(d / "parte/corridas.csv"));
+    fs::remove_all(d / "unido");
+  }
+  for (const Caso& c : casos) {
+    const std::string caso = c.campo + "=" + c.valor;
+    const auto desde = linea3.find(" " + c.campo + "=") + c.campo.size() + 2;
+    const auto hasta = std::min(linea3.find(' ', desde), linea3.size());
+    const std::string retocada =
+        (c.campo == "programa" ? "programa=" + c.valor + linea3.substr(linea3.find(' '))
+                               : linea3.substr(0, desde) + c.valor + linea3.substr(hasta));
+    ASSERT_NE(retocada, linea3) << caso;
+    reescribir_diario(diario, [&](std::string& r) {
+      const auto en = r.find(linea3 + "\n");
+      if (en != std::string::npos) r.replace(en, linea3.size(), retocada);
+    });
+    ASSERT_NE(leer_todo(diario).find(retocada), std::string::npos) << caso;
+    const Salida s = ejecutar(d.ruta, unir);
+    EXPECT_EQ(s.estado, 1) << caso;
+    EXPECT_NE(s.err.find("morvelafoto: el registro del reloj 3 en parte/atlas.diario no se "
+                         "entiende: no son los números de una corrida\n"),
+              std::string::npos)
+        << caso << ": " << s.err;
+    EXPECT_FALSE(fs::exists(d / "unido/corridas.csv")) << caso;
+    EXPECT_FALSE(fs::exists(d / "unido/datos.js")) << caso;
+    fs::remove_all(d / "unido");
+    std::ofstream(diario, std::ios::binary | std::ios::trunc) << original;
+  }
+}
+
+TEST(Atlas, UnaHojaDanadaSeRehace) {
+  const Referencia ref({"morvela3", "-r", "0:199", "-p", "3000", "-j", "4"});
+  // One byte of sheet 3 (clocks 192 to 199) changed where the size stays: in the header, the
+  // pixels' middle, the very end.
+  for (const double donde : {0.02, 0.5, 1.0}) {
+    const std::string caso = "byte at " + std::to_string(donde);
+    Carpeta d;
+    fs::copy(ref.d / "atlas", d / "atlas", fs::copy_options::recursive);
+    std::string hoja = leer_todo(d / "atlas/hojas/3.png");
+    ASSERT_GT(hoja.size(), 100u);
+    const auto i = std::min(hoja.size() - 1, static_cast<std::size_t>(hoja.size() * donde));
+    hoja[i] = static_cast<char>(hoja[i] ^ 0x5a);
+    std::ofstream(d / "atlas/hojas/3.png", std::ios::binary | std::ios::trunc) << hoja;
+    // A part so damaged is refused; made again where it is the atlas itself.
+    const Salida unir =
+        ejecutar(d.ruta, {"morvela3", "-p", "3000", "--atlas", "unido", "--unir", "atlas"});
+    EXPECT_EQ(unir.estado, 1) << caso << ": " << unir.err;
+    EXPECT_NE(unir.err.find("morvelafoto: la hoja atlas/hojas/3.png está dañada\n"),
+              std::string::npos)
+        << caso << ": " << unir.err;
+    const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+    ASSERT_EQ(s.estado, 0) << caso << ": " << s.err;
+    EXPECT_EQ(s.err,
+              "morvelafoto: la hoja atlas/hojas/3.png está dañada: se rehacen sus 8 corridas\n")
+        << caso;
+    iguales(todo_bajo(d / "atlas"), ref.archivos, caso);
+  }
+  // A journal from before the sums names the sizes only: its sheets are kept as they are.
+  Carpeta d;
+  fs::copy(ref.d / "atlas", d / "atlas", fs::copy_options::recursive);
+  fs::remove(d / "atlas/corridas.csv");
+  int sin_suma = 0;
+  reescribir_diario(d / "atlas/atlas.diario", [&](std::string& r) {
+    const auto salto = r.find('\n');
+    const auto ultimo = r.rfind(' ', salto);
+    ASSERT_EQ(std::count(r.begin(), r.begin() + static_cast<long>(salto), ' '), 3) << r;
+    r.erase(ultimo, salto - ultimo);
+    ++sin_suma;
+  });
+  ASSERT_EQ(sin_suma, 4);
+  const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(s.err, "");
+  iguales(todo_bajo(d / "atlas"), ref.archivos, "a journal without sums");
+}
+
 TEST(Atlas, PartesHechasConParallelYUnidasSonElAtlasEntero) {
   if (std::system("parallel --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "sin GNU parallel (parallel)";
@@ -341,7 +647,7 @@ TEST(Atlas, UnirRechazaUnRelojConFilasDistintasYDiceCual) {
   // b's row of clock 5 says one more pixel lit: a journal whole and well framed, but not
   // that run's.
   const std::string ruta = d / "b/atlas.diario";
-  const mv::foto::diario::Lectura l = mv::foto::diario::leer(ruta);
+  const mv::foto::diario::Lectura l = mv::foto::diario::leer(ruta, std::size_t{1} << 30);
   ASSERT_TRUE(l.cabecera);
   std::string nuevo = l.primera + "\n";
   bool cambiado = false;
@@ -393,24 +699,29 @@ TEST(Atlas, UnirAvisaDeUnaParteAMedias) {
 
 TEST(Atlas, SinSitioSeDetieneYLuegoSeCompleta) {
   const Referencia ref({"morvela3", "-r", "0:447", "-p", "20000", "-j", "4"});
-  Carpeta d;
   // A file-size limit makes writes fail past it, as a full disk would: here the journal,
-  // which passes it after a few of the seven sheets.
-  const Salida lleno = ejecutar(d.ruta, ref.en("atlas"), [] {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit l{32768, 32768};
-    setrlimit(RLIMIT_FSIZE, &l);
-  });
-  EXPECT_EQ(lleno.estado, 1);
-  EXPECT_NE(lleno.err.find("morvelafoto: no se pudo escribir atlas/"), std::string::npos)
-      << lleno.err;
-  EXPECT_NE(lleno.err.find("queda a medias; la misma orden lo completa"), std::string::npos)
-      << lleno.err;
-  EXPECT_FALSE(fs::exists(d / "atlas/corridas.csv")) << "a table of part of the runs";
-  EXPECT_FALSE(fs::is_empty(d / "atlas/hojas")) << "it did not stop midway";
-  const Salida s = ejecutar(d.ruta, ref.en("atlas"));
-  ASSERT_EQ(s.estado, 0) << s.err;
-  iguales(todo_bajo(d / "atlas"), ref.archivos, "completed after a full disk");
+  // which passes it after a few of the seven sheets. SIGXFSZ, which would kill the tool
+  // there, is left as a shell's ulimit -f leaves it, or ignored already.
+  for (const auto senal : {SIG_DFL, SIG_IGN}) {
+    Carpeta d;
+    const Salida lleno = ejecutar(d.ruta, ref.en("atlas"), [senal] {
+      signal(SIGXFSZ, senal);
+      const rlimit l{32768, 32768};
+      setrlimit(RLIMIT_FSIZE, &l);
+    });
+    EXPECT_EQ(lleno.estado, 1) << lleno.err;
+    EXPECT_NE(lleno.err.find("morvelafoto: no se pudo escribir atlas/"), std::string::npos)
+        << lleno.err;
+    EXPECT_NE(lleno.err.find(": el archivo pasa del tamaño máximo permitido\n"), std::string::npos)
+        << lleno.err;
+    EXPECT_NE(lleno.err.find("queda a medias; la misma orden lo completa"), std::string::npos)
+        << lleno.err;
+    EXPECT_FALSE(fs::exists(d / "atlas/corridas.csv")) << "a table of part of the runs";
+    EXPECT_FALSE(fs::is_empty(d / "atlas/hojas")) << "it did not stop midway";
+    const Salida s = ejecutar(d.ruta, ref.en("atlas"));
+    ASSERT_EQ(s.estado, 0) << s.err;
+    iguales(todo_bajo(d / "atlas"), ref.archivos, "completed after a full disk");
+  }
 }
 
 TEST(Atlas, LoQueNoSeHaceSeRechazaSinTocarNada) {

@@ -684,6 +684,8 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
     std::string mensaje;  // a part of the message; "" when any will do
   };
   const std::string largo_png = std::string(252, 'a') + ".png";  // one byte past the limit
+  ASSERT_EQ(symlink("bucle", (otra / "bucle").c_str()), 0);
+  const std::string nada_nuevo = ": el sistema de archivos no deja crear nada allí";
   const std::vector<Caso> casos = {
       {{}, "falta el PROGRAMA"},
       {{"morvela9"}, "programa desconocido: «morvela9»; los programas son morvela0, morvela1, "},
@@ -718,9 +720,18 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
       {{"morvela3", "--gif", "a.gif", "--cada", "1", "-p", "1000000"}, "aumente --cada"},
       {{"morvela3", "-c", otra / "archivo"}, "no es una carpeta"},
       {{"morvela3", "-c", otra / "archivo/sub"}, "no es una carpeta"},
-      {{"morvela3", "-c", "/proc"}, "no se puede escribir en la carpeta"},
-      {{"morvela3", "-s", "/proc/a.png"}, "no se puede escribir en la carpeta"},
-      {{"morvela3", "-s", "/proc/nueva/a.png"}, "no se puede crear la carpeta"},
+      {{"morvela3", "-c", "/proc"},
+       "no se puede escribir en la carpeta de las imágenes: /proc" + nada_nuevo},
+      {{"morvela3", "-s", "/proc/a.png"},
+       "no se puede escribir en la carpeta de --salida: /proc" + nada_nuevo},
+      {{"morvela3", "-s", "/proc/nueva/a.png"},
+       "no se puede crear la carpeta de --salida: /proc/nueva" + nada_nuevo},
+      {{"morvela3", "-s", otra / "bucle/a.png"},
+       "no se puede crear la carpeta de --salida: " + (otra / "bucle") +
+           ": demasiados enlaces simbólicos seguidos"},
+      {{"morvela3", "-s", std::string(300, 'c') + "/a.png"},
+       "no se puede crear la carpeta de --salida: " + std::string(300, 'c') +
+           ": el nombre es demasiado largo"},
       // A refusal after some folders were made takes them away again.
       {{"morvela3", "--gif", "nueva/sub/a.gif", "-c", "/proc"}, "no se puede escribir"},
       {{"morvela3", "-s", "nueva/a.png", "--reinicios", "/proc/x"}, "no se puede crear"},
@@ -776,7 +787,7 @@ TEST(Morvelafoto, ArgumentosMalosDejanTodoComoEstaba) {
     EXPECT_NE(s.err.find(mensaje), std::string::npos) << todo << ": " << s.err;
     EXPECT_TRUE(todo_bajo(d.ruta).empty()) << todo;
   }
-  EXPECT_EQ(archivos(otra.ruta), std::vector<std::string>{"archivo"});
+  EXPECT_EQ(archivos(otra.ruta), (std::vector<std::string>{"archivo", "bucle"}));
   for (const auto& [n, tipo] : tipos) {
     struct stat st;
     ASSERT_EQ(lstat((nodos / n).c_str(), &st), 0) << n;
@@ -945,9 +956,19 @@ TEST(Morvelafoto, NoSigueUnEnlacePlantadoConElNombreProvisionalDeAntes) {
   }
 }
 
-// A file-size limit makes every write fail past its first bytes, as a full disk would.
+const std::string TAMANO_MAXIMO = "el archivo pasa del tamaño máximo permitido";
+
+// A file-size limit makes every write fail past its first bytes, as a full disk would. As a
+// shell's ulimit -f leaves it, SIGXFSZ would kill the writer there: the tool ignores it.
+void limitar_archivos_como_un_shell() {
+  signal(SIGXFSZ, SIG_DFL);
+  const rlimit l{1024, 1024};
+  setrlimit(RLIMIT_FSIZE, &l);
+}
+
+// The same where SIGXFSZ was ignored already.
 void limitar_archivos() {
-  signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing
+  signal(SIGXFSZ, SIG_IGN);
   const rlimit l{1024, 1024};
   setrlimit(RLIMIT_FSIZE, &l);
 }
@@ -973,51 +994,59 @@ std::vector<CasoDeEscritura> casos_de_escritura() {
 }
 
 TEST(Morvelafoto, LosErroresDeEscrituraDicenPorQue) {
-  for (const auto& c : casos_de_escritura()) {
-    Carpeta d;
-    const Salida s = ejecutar(d.ruta, c.args, limitar_archivos);
-    EXPECT_EQ(s.estado, 1) << c.archivo;
-    EXPECT_EQ(s.out, "") << c.archivo << ": a failed run prints no summary";
-    const std::string porque =
-        "morvelafoto: no se pudo escribir " + c.archivo + ": " + std::strerror(EFBIG) + "\n";
-    EXPECT_NE(s.err.find(porque), std::string::npos) << s.err;
-    if (c.galeria) {
-      EXPECT_NE(s.err.find("fallaron 2 de 2 corridas"), std::string::npos) << s.err;
+  for (const auto limitar : {limitar_archivos, limitar_archivos_como_un_shell})
+    for (const auto& c : casos_de_escritura()) {
+      Carpeta d;
+      const Salida s = ejecutar(d.ruta, c.args, limitar);
+      EXPECT_EQ(s.senal, 0) << c.archivo << ": killed by " << strsignal(s.senal);
+      EXPECT_EQ(s.estado, 1) << c.archivo;
+      EXPECT_EQ(s.out, "") << c.archivo << ": a failed run prints no summary";
+      const std::string porque =
+          "morvelafoto: no se pudo escribir " + c.archivo + ": " + TAMANO_MAXIMO + "\n";
+      EXPECT_NE(s.err.find(porque), std::string::npos) << s.err;
+      if (c.galeria) {
+        EXPECT_NE(s.err.find("fallaron 2 de 2 corridas"), std::string::npos) << s.err;
+      }
+      EXPECT_EQ(s.err.find("libpng"), std::string::npos) << s.err;
+      EXPECT_EQ(s.err.find("Write Error"), std::string::npos) << s.err;
+      for (const auto& f : todo_bajo(d.ruta))
+        EXPECT_TRUE(std::filesystem::is_directory(d / f)) << c.archivo << ": left " << f;
     }
-    EXPECT_EQ(s.err.find("libpng"), std::string::npos) << s.err;
-    EXPECT_EQ(s.err.find("Write Error"), std::string::npos) << s.err;
-    for (const auto& f : todo_bajo(d.ruta))
-      EXPECT_TRUE(std::filesystem::is_directory(d / f)) << c.archivo << ": left " << f;
-  }
 }
 
-TEST(Morvelafoto, LosMotivosSalenEnEspanolConUnLocaleEspanol) {
-  // A Spanish locale made for this test alone, where the system has its sources.
-  if (access("/usr/share/i18n/locales/es_ES", R_OK) != 0) GTEST_SKIP() << "sin locales (es_ES)";
+TEST(Morvelafoto, LosMotivosSalenEnEspanolConCualquierLocale) {
+  // A Spanish locale made for this test alone, where the system has its sources, beside the
+  // C one, whose C library speaks English.
   Carpeta locales, d;
+  std::vector<std::string> idiomas = {"C.UTF-8"};
   const std::string orden = "localedef -i es_ES -f UTF-8 " + (locales / "es_ES.UTF-8") + " 2>&1";
-  if (std::system(orden.c_str()) != 0) GTEST_SKIP() << "localedef no pudo hacer es_ES.UTF-8";
-  setenv("LOCPATH", locales.ruta.c_str(), 1);
-  ASSERT_NE(setlocale(LC_MESSAGES, "es_ES.UTF-8"), nullptr);
-  const std::string motivo = std::strerror(EFBIG);
-  setlocale(LC_MESSAGES, "C");
-  ASSERT_NE(motivo, std::strerror(EFBIG)) << "the C library has no Spanish messages";
-  const auto en_espanol = [](const std::function<void()>& mas) {
-    return [mas] {
-      setenv("LANG", "es_ES.UTF-8", 1);
+  const bool con_es =
+      access("/usr/share/i18n/locales/es_ES", R_OK) == 0 && std::system(orden.c_str()) == 0;
+  if (con_es) {
+    setenv("LOCPATH", locales.ruta.c_str(), 1);
+    idiomas.push_back("es_ES.UTF-8");
+  }
+  const auto en = [](const std::string& idioma, const std::function<void()>& mas) {
+    return [idioma, mas] {
+      setenv("LANG", idioma.c_str(), 1);
       unsetenv("LC_ALL");
+      unsetenv("LC_MESSAGES");
       if (mas) mas();
     };
   };
-
-  const Salida s = ejecutar(d.ruta, {"morvela3", "-r", "1", "-p", "1000", "-e", "8", "-s", "a.png"},
-                            en_espanol(limitar_archivos));
-  EXPECT_EQ(s.estado, 1);
-  EXPECT_NE(s.err.find("morvelafoto: no se pudo escribir a.png: " + motivo), std::string::npos)
-      << s.err;
+  for (const std::string& idioma : idiomas) {
+    const Salida s =
+        ejecutar(d.ruta, {"morvela3", "-r", "1", "-p", "1000", "-e", "8", "-s", "a.png"},
+                 en(idioma, limitar_archivos));
+    EXPECT_EQ(s.estado, 1) << idioma;
+    EXPECT_NE(s.err.find("morvelafoto: no se pudo escribir a.png: " + TAMANO_MAXIMO + "\n"),
+              std::string::npos)
+        << idioma << ": " << s.err;
+  }
+  if (!con_es) GTEST_SKIP() << "sin locales (es_ES): solo se probó C.UTF-8";
   // The summary keeps its decimal point whatever the locale.
   const std::vector<std::string> args = {"morvela3", "-r", "1", "-p", "5000", "--sin-imagen"};
-  const std::string linea = una_linea(ejecutar(d.ruta, args, en_espanol({})));
+  const std::string linea = una_linea(ejecutar(d.ruta, args, en("es_ES.UTF-8", {})));
   EXPECT_EQ(linea, una_linea(ejecutar(d.ruta, args)));
   EXPECT_NE(campos(linea)["dimension"].find('.'), std::string::npos) << linea;
   unsetenv("LOCPATH");
@@ -1027,7 +1056,7 @@ TEST(Morvelafoto, UnResumenQueNoSePuedeEscribirEsUnError) {
   struct Destino {
     const char* que;
     std::function<void()> poner;
-    int error;
+    std::string motivo;
   };
   const std::vector<Destino> destinos = {
       {"/dev/full",
@@ -1035,8 +1064,8 @@ TEST(Morvelafoto, UnResumenQueNoSePuedeEscribirEsUnError) {
          const int fd = open("/dev/full", O_WRONLY);
          dup2(fd, 1);
        },
-       ENOSPC},
-      {"salida cerrada", [] { close(1); }, EBADF},
+       "no queda espacio en el disco"},
+      {"salida cerrada", [] { close(1); }, "no está abierto"},
   };
   for (const auto& destino : destinos)
     for (const std::vector<std::string>& args :
@@ -1045,8 +1074,7 @@ TEST(Morvelafoto, UnResumenQueNoSePuedeEscribirEsUnError) {
       Carpeta d;
       const Salida s = ejecutar(d.ruta, args, destino.poner);
       EXPECT_EQ(s.estado, 1) << destino.que << " " << args[2];
-      EXPECT_NE(s.err.find(std::string("morvelafoto: no se pudo escribir el resumen: ") +
-                           std::strerror(destino.error)),
+      EXPECT_NE(s.err.find("morvelafoto: no se pudo escribir el resumen: " + destino.motivo),
                 std::string::npos)
           << destino.que << ": " << s.err;
       sin_restos(d.ruta, destino.que);
