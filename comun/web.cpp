@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "color.h"
 #include "grafico.h"
 #include "parpadeo.h"
 #include "plataforma.h"
@@ -227,7 +228,7 @@ void pintar() {
   const Paleta& rgb = parpadeo->mostrar(plataforma::paleta(), ahora);
   std::uint32_t lut[16];
   for (int c = 0; c < 16; ++c) {
-    auto ocho = [](std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); };
+    auto ocho = [](std::uint8_t v) { return std::uint32_t{ocho_bits(v)}; };
     lut[c] = 0xFF000000u | ocho(rgb[c][2]) << 16 | ocho(rgb[c][1]) << 8 | ocho(rgb[c][0]);
   }
   convertir(lut);
@@ -239,10 +240,7 @@ void pintar() {
 
 // "3 000 000 pasadas".
 std::string texto_pasadas(std::uint64_t n) {
-  std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
-    s.insert(static_cast<std::size_t>(i), " ");
-  return s + (n == 1 ? " pasada" : " pasadas");
+  return con_miles(n) + (n == 1 ? " pasada" : " pasadas");
 }
 
 // The picture of ?pasos= is up: an event for whoever waits for it (the browser tests).
@@ -303,8 +301,7 @@ void entregar_foto() {
   plataforma::colores(dac);
   std::uint8_t rgb[48];
   for (int i = 0; i < 48; ++i) {
-    const std::uint8_t v = dac[i / 3][i % 3];
-    rgb[i] = static_cast<std::uint8_t>(v << 2 | v >> 4);
+    rgb[i] = ocho_bits(dac[i / 3][i % 3]);
   }
   foto_js(nombre_programa, MORVELA_VERSION, pixeles, rgb, semilla, static_cast<double>(hechos()));
 }

@@ -56,12 +56,7 @@ EMSCRIPTEN_KEEPALIVE double morvela_leer_reloj(const char* texto) {
 // Every run after morvela_adelanto(N) shows its picture first at N passes.
 EMSCRIPTEN_KEEPALIVE double morvela_leer_pasos(const char* texto) {
   std::uint64_t n = 0;
-  int cifras = 0;
-  for (const char* c = texto; *c; ++c, ++cifras) {
-    if (*c < '0' || *c > '9' || cifras == 13) return -1;
-    n = n * 10 + static_cast<unsigned>(*c - '0');
-  }
-  return cifras == 0 || n > 1000000000000ull ? -1 : static_cast<double>(n);
+  return !mv::leer_cifras(texto, n) || n > 1000000000000ull ? -1 : static_cast<double>(n);
 }
 
 EMSCRIPTEN_KEEPALIVE void morvela_adelanto(double pasos) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ajustes.h"
 #include "destinos.h"
 
 namespace mv::foto {
@@ -113,19 +114,13 @@ void ayuda() {
 
 long numero(const std::string& opcion, const char* texto, long minimo, long maximo) {
   const std::string_view t(texto);
-  bool ok = !t.empty();
-  for (char c : t) ok = ok && c >= '0' && c <= '9';
+  std::uint64_t v = 0;
+  const bool ok = leer_cifras(t, v);
   if (!ok) throw Invalido{"el valor de " + opcion + " no es un número entero: «" + texto + "»"};
-  // Past 13 significant digits every value is out of range, so the sum cannot overflow.
-  std::string_view d = t;
-  while (d.size() > 1 && d[0] == '0') d.remove_prefix(1);
-  long v = d.size() > 13 ? maximo + 1 : 0;
-  if (d.size() <= 13)
-    for (char c : d) v = v * 10 + (c - '0');
-  if (v < minimo || v > maximo)
+  if (v < static_cast<std::uint64_t>(minimo) || v > static_cast<std::uint64_t>(maximo))
     throw Invalido{"el valor de " + opcion + " debe ir de " + std::to_string(minimo) + " a " +
                    std::to_string(maximo) + ": «" + texto + "»"};
-  return v;
+  return static_cast<long>(v);
 }
 
 enum { SIN_IMAGEN = 1000, REINICIOS, GIF, CADA, MEDIR, CURVAS, ATLAS, UNIR };
