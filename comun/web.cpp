@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "color.h"
 #include "grafico.h"
@@ -221,6 +222,8 @@ void convertir(const std::uint32_t (&lut)[16]) {
   std::memcpy(lut_convertida, lut, sizeof lut);
   hay_convertidos = true;
 }
+
+std::vector<std::uint32_t> reduccion;
 
 void pintar() {
   if (calentando) return;
@@ -516,6 +519,20 @@ void calentar(int (*programa)()) {
 }  // namespace
 
 namespace web {
+const std::uint8_t* reducido(int an, int al) {
+  unsigned niveles[16][3];
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) niveles[c][k] = (lut_convertida[c] >> 8 * k & 0xFF) >> 2;
+  reduccion.resize(static_cast<std::size_t>(an) * al);
+  reducir_media(convertidos, ANCHO, ALTO, an, al, niveles,
+                [an](int x, int y, unsigned r, unsigned g, unsigned b) {
+                  reduccion[static_cast<std::size_t>(y) * an + x] =
+                      0xFF000000u | std::uint32_t{ocho_bits(b)} << 16 |
+                      std::uint32_t{ocho_bits(g)} << 8 | ocho_bits(r);
+                });
+  return reinterpret_cast<const std::uint8_t*>(reduccion.data());
+}
+
 int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   if (en_marcha) return -1;
   en_marcha = true;

@@ -106,6 +106,11 @@ EMSCRIPTEN_KEEPALIVE int morvela_punto_del_circulo(int an, int basex, int basey,
                           static_cast<std::uint16_t>(p.y));
 }
 
+// The last frame at a canvas smaller than the picture.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morvela_reducido(int an, int al) {
+  return mv::web::reducido(an, al);
+}
+
 // The indexed picture, one byte a pixel, row by row, for the page's own checks.
 EMSCRIPTEN_KEEPALIVE const void* morvela_pixeles() {
   return mv::pixeles;
