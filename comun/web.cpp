@@ -243,7 +243,10 @@ void pintar() {
 
 // "3 000 000 pasadas".
 std::string texto_pasadas(std::uint64_t n) {
-  return con_miles(n) + (n == 1 ? " pasada" : " pasadas");
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
+    s.insert(static_cast<std::size_t>(i), " ");
+  return s + (n == 1 ? " pasada" : " pasadas");
 }
 
 // The picture of ?pasos= is up: an event for whoever waits for it (the browser tests).

@@ -3,15 +3,17 @@
 # number handed back through a file, so runs side by side never share one. Sourced.
 
 # Starts it and points DISPLAY at it, its pid in the variable named (set at once, so a clean-up
-# on exit finds it). False when it ends or gives no display within 10 s; it is stopped then.
+# on exit finds it). Fails with 1 when it ends, with 2 when it gives no display within 20 s,
+# a loaded machine's worst; it is stopped then.
 pantalla_virtual() {  # archivo-para-el-número variable-del-pid
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$1" >/dev/null 2>&1 &
   printf -v "$2" '%s' "$!"
-  local pid="$!" fin=$((SECONDS + 10))
+  local pid="$!" fin=$((SECONDS + 20))
   until [ -s "$1" ]; do
-    if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$fin" ]; then
+    kill -0 "$pid" 2>/dev/null || return 1
+    if [ "$SECONDS" -ge "$fin" ]; then
       kill "$pid" 2>/dev/null || true
-      return 1
+      return 2
     fi
     sleep 0.025
   done

@@ -43,7 +43,10 @@ pantalla_propia() {
     return 0
   }
   . "$(dirname "${BASH_SOURCE[0]}")/../../herramientas/pantalla_virtual.sh"
-  pantalla_virtual "$tmp/pantalla" xvfb || falla "Xvfb no arrancó o no dio número de pantalla"
+  pantalla_virtual "$tmp/pantalla" xvfb || case $? in
+    1) falla "Xvfb no arrancó" ;;
+    *) falla "Xvfb no dio número de pantalla" ;;
+  esac
 }
 
 # --reloj fixes the clock the programs seed from, so each run repeats exactly. Values chosen
