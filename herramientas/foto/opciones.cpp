@@ -114,9 +114,12 @@ void ayuda() {
 
 long numero(const std::string& opcion, const char* texto, long minimo, long maximo) {
   const std::string_view t(texto);
-  std::uint64_t v = 0;
-  const bool ok = leer_cifras(t, v);
+  bool ok = !t.empty();
+  for (char c : t) ok = ok && c >= '0' && c <= '9';
   if (!ok) throw Invalido{"el valor de " + opcion + " no es un número entero: «" + texto + "»"};
+  // Read as every number typed is, held at the top past any range, so it never overflows.
+  std::uint64_t v = 0;
+  leer_cifras(t, v);
   if (v < static_cast<std::uint64_t>(minimo) || v > static_cast<std::uint64_t>(maximo))
     throw Invalido{"el valor de " + opcion + " debe ir de " + std::to_string(minimo) + " a " +
                    std::to_string(maximo) + ": «" + texto + "»"};
