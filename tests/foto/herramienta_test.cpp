@@ -43,8 +43,8 @@ namespace {
 using prueba::campos;
 using prueba::Carpeta;
 using prueba::estado_de;
-using prueba::leer_todo;
 using prueba::Salida;
+constexpr auto& contenido = prueba::leer_todo;  // what a file holds, whole
 
 std::string leer_fd(int fd) {
   std::string s;
@@ -274,9 +274,9 @@ TEST(Morvelafoto, MismosArgumentosMismosBytes) {
     EXPECT_EQ(lista, archivos(b.ruta));
     EXPECT_EQ(lista.size(), c.archivos) << c.args[0];
     for (const auto& f : lista) {
-      const std::string x = leer_todo(a / f);
+      const std::string x = contenido(a / f);
       EXPECT_FALSE(x.empty()) << f;
-      EXPECT_TRUE(x == leer_todo(b / f)) << f;
+      EXPECT_TRUE(x == contenido(b / f)) << f;
     }
   }
 }
@@ -423,8 +423,8 @@ TEST(Morvelafoto, GaleriaEnOrdenYIgualQueCadaCorrida) {
   std::istringstream l2(s.out);
   for (int i = 0; i < 3; ++i) std::getline(l2, linea);
   EXPECT_EQ(u.out, linea + "\n");
-  EXPECT_TRUE(leer_todo(sola / "morvela3-7.png") == leer_todo(d / "morvela3-7.png"));
-  EXPECT_NE(leer_todo(d / "morvela3-6.png"), leer_todo(d / "morvela3-7.png"));
+  EXPECT_TRUE(contenido(sola / "morvela3-7.png") == contenido(d / "morvela3-7.png"));
+  EXPECT_NE(contenido(d / "morvela3-6.png"), contenido(d / "morvela3-7.png"));
 }
 
 #ifdef FOTO_GIF
@@ -681,7 +681,7 @@ TEST(Morvelafoto, UnEnlaceSeReemplazaSinTocarLoQueApunta) {
     ASSERT_EQ(lstat((d / c.enlace).c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << c.enlace;
     EXPECT_TRUE(entero(d / c.enlace)) << c.enlace;
-    EXPECT_EQ(leer_todo(d / "real.png"), "x") << c.enlace;
+    EXPECT_EQ(contenido(d / "real.png"), "x") << c.enlace;
     EXPECT_FALSE(std::filesystem::exists(d / "no-existe.png")) << c.enlace;
   }
 }
@@ -704,7 +704,7 @@ TEST(Morvelafoto, NoSigueUnEnlacePlantadoConElNombreProvisionalDeAntes) {
         _exit(126);
   });
   una_linea(s);
-  EXPECT_EQ(leer_todo(victima), "intacta");
+  EXPECT_EQ(contenido(victima), "intacta");
   for (const auto& n : nombres) EXPECT_TRUE(entero(d / n)) << n;
   for (const auto& f : archivos(d.ruta)) {
     struct stat st;
