@@ -6,16 +6,8 @@ namespace mv {
 
 namespace {
 
-// Digits only: no sign, no spaces, no base prefixes, so every accepted text means one number.
 bool leer_entero(std::string_view t, std::uint64_t maximo, std::uint64_t& v) {
-  if (t.empty()) return false;
-  v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > maximo) return false;  // checked each digit, so it never overflows
-  }
-  return true;
+  return leer_cifras(t, v) && v <= maximo;
 }
 
 const std::string ERROR_RITMO = "debe ser un número de pasos por segundo de " +
@@ -85,14 +77,26 @@ bool leer_reloj(std::string_view texto, std::uint32_t& segundos) {
   return true;
 }
 
-std::string con_miles(std::uint64_t n) {
+std::string con_miles(std::uint64_t n, const char* separador) {
   const std::string cifras = std::to_string(n);
   std::string t;
   for (std::size_t i = 0; i < cifras.size(); ++i) {
-    if (i > 0 && (cifras.size() - i) % 3 == 0) t += ' ';
+    if (i > 0 && (cifras.size() - i) % 3 == 0) t += separador;
     t += cifras[i];
   }
   return t;
+}
+
+bool leer_cifras(std::string_view t, std::uint64_t& v) {
+  if (t.empty()) return false;
+  constexpr std::uint64_t TOPE = ~std::uint64_t{0};
+  v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    v = v > (TOPE - d) / 10 ? TOPE : v * 10 + d;  // held at the top, so it never overflows
+  }
+  return true;
 }
 
 std::uint64_t redondear_pasos(std::uint64_t n) {

@@ -48,6 +48,9 @@ Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_rel
 bool leer_ritmo(std::string_view texto, long& ritmo);
 // Whole seconds from 0 to RELOJ_MAXIMO, digits only.
 bool leer_reloj(std::string_view texto, std::uint32_t& segundos);
+// A whole number in digits only: no sign, no spaces, no base prefixes, so every accepted text
+// means one number. Past the largest std::uint64_t the value stays there, for a range check.
+bool leer_cifras(std::string_view texto, std::uint64_t& v);
 
 // The pace as a person reads it: "150 000 pasos/s", or "máximo".
 std::string texto_ritmo(long ritmo);
@@ -73,8 +76,8 @@ constexpr const char* TEXTO_CONTROLES =
     "completa";
 // "morvela41 — 150 000 pasos/s — reloj 1234 — 5 120 000 pasos — pausa: oprime una tecla".
 std::string texto_estado(const std::string& nombre, const Estado& e);
-// Thousands apart by a space, as Spanish writes them: "12 345 678".
-std::string con_miles(std::uint64_t n);
+// Thousands apart by a space, as Spanish writes them: "12 345 678"; or by another separator.
+std::string con_miles(std::uint64_t n, const char* separador = " ");
 // Three significant figures and zeros, so a count that grows fast reads still: 12 300 000.
 std::uint64_t redondear_pasos(std::uint64_t n);
 

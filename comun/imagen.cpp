@@ -1,11 +1,15 @@
 #include "imagen.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "color.h"
 #include "grafico.h"
+#include "lectura.h"
 #include "provisional.h"
 
 namespace mv {
@@ -17,6 +21,7 @@ namespace {
 struct Destino {
   std::FILE* f;
   int error = 0;
+  uLong suma = crc32(0, nullptr, 0);  // of what was written
 };
 
 void escribir_datos(png_structp png, png_bytep datos, png_size_t n) {
@@ -25,6 +30,7 @@ void escribir_datos(png_structp png, png_bytep datos, png_size_t n) {
     d->error = errno ? errno : EIO;
     png_longjmp(png, 1);
   }
+  d->suma = crc32(d->suma, datos, static_cast<uInt>(n));
 }
 
 void vaciar(png_structp) {}  // the file is flushed once, when it is put in place
@@ -35,8 +41,16 @@ void vaciar(png_structp) {}  // the file is flushed once, when it is put in plac
 
 void aviso(png_structp, png_const_charp) {}
 
-bool escribir(Destino& d, const std::uint8_t* px, const plataforma::Paleta& rgb, int escala,
-              std::vector<png_text>& texto) {
+int tipo_libpng(FormaPng::Tipo t) {
+  return t == FormaPng::PALETA ? PNG_COLOR_TYPE_PALETTE
+         : t == FormaPng::RGB  ? PNG_COLOR_TYPE_RGB
+                               : PNG_COLOR_TYPE_RGB_ALPHA;
+}
+
+// texto and paleta are libpng's copies of the form's, made before the jump can be taken.
+bool escribir(Destino& d, const FormaPng& forma,
+              const std::function<const std::uint8_t*(int)>& fila, std::vector<png_text>& texto,
+              std::vector<png_color>& paleta) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, fallo, aviso);
   if (!png) {
     d.error = ENOMEM;
@@ -48,38 +62,128 @@ bool escribir(Destino& d, const std::uint8_t* px, const plataforma::Paleta& rgb,
     d.error = ENOMEM;
     return false;
   }
-  std::vector<png_byte> fila(static_cast<std::size_t>(ANCHO) * escala);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     if (!d.error) d.error = ENOMEM;  // libpng's only other failure here is memory
     return false;
   }
   png_set_write_fn(png, &d, escribir_datos, vaciar);
-  png_set_IHDR(png, info, ANCHO * escala, ALTO * escala, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color paleta[16];
-  for (int c = 0; c < 16; ++c) {
-    // 6-bit DAC levels to 8 bits, so 63 becomes 255.
-    paleta[c].red = static_cast<png_byte>(rgb[c][0] << 2 | rgb[c][0] >> 4);
-    paleta[c].green = static_cast<png_byte>(rgb[c][1] << 2 | rgb[c][1] >> 4);
-    paleta[c].blue = static_cast<png_byte>(rgb[c][2] << 2 | rgb[c][2] >> 4);
-  }
-  png_set_PLTE(png, info, paleta, 16);
+  // Set here rather than left to libpng's defaults where a kind of file needs them fixed.
+  if (forma.compresion >= 0) png_set_compression_level(png, forma.compresion);
+  if (forma.filtro_arriba) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(forma.ancho),
+               static_cast<png_uint_32>(forma.alto), 8, tipo_libpng(forma.tipo), PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (forma.tipo == FormaPng::PALETA)
+    png_set_PLTE(png, info, paleta.data(), static_cast<int>(paleta.size()));
   if (!texto.empty()) png_set_text(png, info, texto.data(), static_cast<int>(texto.size()));
   png_write_info(png, info);
-  for (int y = 0; y < ALTO; ++y) {
-    for (int x = 0; x < ANCHO; ++x)
-      for (int k = 0; k < escala; ++k)
-        fila[static_cast<std::size_t>(x) * escala + k] =
-            static_cast<png_byte>(px[static_cast<std::size_t>(y) * ANCHO + x]);
-    for (int k = 0; k < escala; ++k) png_write_row(png, fila.data());
-  }
+  for (int y = 0; y < forma.alto; ++y) png_write_row(png, fila(y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
 }
 
+struct Origen {
+  const std::string& bytes;
+  std::size_t leidos = 0;
+};
+
+void leer_datos(png_structp png, png_bytep datos, png_size_t n) {
+  auto* o = static_cast<Origen*>(png_get_io_ptr(png));
+  if (o->bytes.size() - o->leidos < n) png_longjmp(png, 1);
+  std::memcpy(datos, o->bytes.data() + o->leidos, n);
+  o->leidos += n;
+}
+
+// Everything png holds is made before the jump can be taken, and only grown after it.
+bool descifrar(png_structp png, png_infop info, Origen& o, Png& p) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &o, leer_datos);
+  png_read_info(png, info);
+  const int tipo = png_get_color_type(png, info);
+  if (png_get_bit_depth(png, info) != 8 ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE ||
+      (tipo != PNG_COLOR_TYPE_PALETTE && tipo != PNG_COLOR_TYPE_RGB &&
+       tipo != PNG_COLOR_TYPE_RGB_ALPHA))
+    return false;
+  FormaPng& f = p.forma;
+  f.tipo = tipo == PNG_COLOR_TYPE_PALETTE ? FormaPng::PALETA
+           : tipo == PNG_COLOR_TYPE_RGB   ? FormaPng::RGB
+                                          : FormaPng::RGBA;
+  f.ancho = static_cast<int>(png_get_image_width(png, info));
+  f.alto = static_cast<int>(png_get_image_height(png, info));
+  png_colorp pal = nullptr;
+  int n = 0;
+  if (png_get_PLTE(png, info, &pal, &n) & PNG_INFO_PLTE)
+    for (int i = 0; i < n; ++i) f.paleta.push_back({pal[i].red, pal[i].green, pal[i].blue});
+  const std::size_t ancho_fila = static_cast<std::size_t>(f.ancho) * f.bytes_pixel();
+  p.pixeles.resize(ancho_fila * f.alto);
+  for (int y = 0; y < f.alto; ++y) png_read_row(png, &p.pixeles[ancho_fila * y], nullptr);
+  png_read_end(png, info);
+  png_textp texto = nullptr;
+  const int nt = png_get_text(png, info, &texto, nullptr);
+  for (int i = 0; i < nt; ++i) f.textos.push_back({texto[i].key, texto[i].text});
+  return true;
+}
+
 }  // namespace
+
+long escribir_png(const std::string& ruta, const FormaPng& forma,
+                  const std::function<const std::uint8_t*(int)>& fila, bool reemplazar,
+                  std::uint32_t* suma) {
+  if (forma.ancho < 1 || forma.alto < 1 ||
+      (forma.tipo == FormaPng::PALETA && (forma.paleta.empty() || forma.paleta.size() > 256))) {
+    errno = EINVAL;
+    return -1;
+  }
+  Provisional archivo;
+  if (!archivo.abrir(ruta)) return -1;
+  // libpng keeps pointers to the texts, which outlive the write here.
+  std::vector<png_text> texto(forma.textos.size());
+  for (std::size_t i = 0; i < forma.textos.size(); ++i) {
+    texto[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texto[i].key = const_cast<char*>(forma.textos[i].clave.c_str());
+    texto[i].text = const_cast<char*>(forma.textos[i].valor.c_str());
+    texto[i].text_length = forma.textos[i].valor.size();
+  }
+  std::vector<png_color> paleta;
+  for (const auto& c : forma.paleta) paleta.push_back({c[0], c[1], c[2]});
+  Destino d{archivo.flujo()};
+  if (!escribir(d, forma, fila, texto, paleta)) {
+    archivo.abandonar();
+    errno = d.error;
+    return -1;
+  }
+  const long bytes = std::ftell(archivo.flujo());
+  if (bytes < 0 || !archivo.terminar(reemplazar)) return -1;
+  if (suma) *suma = static_cast<std::uint32_t>(d.suma);
+  return bytes;
+}
+
+bool descifrar_png(const std::string& bytes, Png& png) {
+  png = Png{};
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fallo, aviso);
+  png_infop info = p ? png_create_info_struct(p) : nullptr;
+  Origen o{bytes};
+  const bool ok = info && descifrar(p, info, o, png);
+  png_destroy_read_struct(&p, info ? &info : nullptr, nullptr);
+  if (!ok) png = Png{};
+  return ok;
+}
+
+bool leer_png(const std::string& ruta, Png& png, std::size_t maximo) {
+  const Leido l = leer_archivo(ruta, maximo);
+  if (l.error) {
+    errno = l.error;
+    return false;
+  }
+  if (!descifrar_png(l.texto, png)) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
 
 std::vector<TextoPng> receta_png(const std::string& programa, long long reloj, long long pasos) {
   std::vector<TextoPng> t{{"programa", programa}};
@@ -100,23 +204,27 @@ bool guardar_png(const std::string& ruta, const std::uint8_t* pixeles,
     errno = EINVAL;
     return false;
   }
-  Provisional archivo;
-  if (!archivo.abrir(ruta)) return false;
-  // libpng keeps pointers to the texts, which outlive the write here.
-  std::vector<png_text> texto(textos.size());
-  for (std::size_t i = 0; i < textos.size(); ++i) {
-    texto[i].compression = PNG_TEXT_COMPRESSION_NONE;
-    texto[i].key = const_cast<char*>(textos[i].clave.c_str());
-    texto[i].text = const_cast<char*>(textos[i].valor.c_str());
-    texto[i].text_length = textos[i].valor.size();
-  }
-  Destino d{archivo.flujo()};
-  if (!escribir(d, pixeles, paleta, escala, texto)) {
-    archivo.abandonar();
-    errno = d.error;
-    return false;
-  }
-  return archivo.terminar(reemplazar);
+  FormaPng forma;
+  forma.tipo = FormaPng::PALETA;
+  forma.ancho = ANCHO * escala;
+  forma.alto = ALTO * escala;
+  for (const auto& c : paleta)
+    forma.paleta.push_back({ocho_bits(c[0]), ocho_bits(c[1]), ocho_bits(c[2])});
+  forma.textos = textos;
+  // Each screen row widened once, and given escala times.
+  std::vector<std::uint8_t> fila(static_cast<std::size_t>(ANCHO) * escala);
+  int hecha = -1;
+  const auto dar = [&](int y) -> const std::uint8_t* {
+    if (y / escala != hecha) {
+      hecha = y / escala;
+      for (int x = 0; x < ANCHO; ++x)
+        for (int k = 0; k < escala; ++k)
+          fila[static_cast<std::size_t>(x) * escala + k] =
+              pixeles[static_cast<std::size_t>(hecha) * ANCHO + x];
+    }
+    return fila.data();
+  };
+  return escribir_png(ruta, forma, dar, reemplazar) >= 0;
 }
 
 }  // namespace mv

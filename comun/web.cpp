@@ -10,7 +10,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "color.h"
 #include "grafico.h"
 #include "parpadeo.h"
 #include "plataforma.h"
@@ -223,13 +225,15 @@ void convertir(const std::uint32_t (&lut)[16]) {
   hay_convertidos = true;
 }
 
+std::vector<std::uint32_t> reduccion;
+
 void pintar() {
   if (calentando) return;
   const double ahora = emscripten_get_now();
   const Paleta& rgb = parpadeo->mostrar(plataforma::paleta(), ahora);
   std::uint32_t lut[16];
   for (int c = 0; c < 16; ++c) {
-    auto ocho = [](std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); };
+    auto ocho = [](std::uint8_t v) { return std::uint32_t{ocho_bits(v)}; };
     lut[c] = 0xFF000000u | ocho(rgb[c][2]) << 16 | ocho(rgb[c][1]) << 8 | ocho(rgb[c][0]);
   }
   convertir(lut);
@@ -321,8 +325,7 @@ void entregar_foto() {
   plataforma::colores(dac);
   std::uint8_t rgb[48];
   for (int i = 0; i < 48; ++i) {
-    const std::uint8_t v = dac[i / 3][i % 3];
-    rgb[i] = static_cast<std::uint8_t>(v << 2 | v >> 4);
+    rgb[i] = ocho_bits(dac[i / 3][i % 3]);
   }
   foto_js(nombre_programa, MORVELA_VERSION, pixeles, rgb, semilla, static_cast<double>(hechos()));
 }
@@ -543,6 +546,20 @@ void calentar(int (*programa)()) {
 }  // namespace
 
 namespace web {
+const std::uint8_t* reducido(int an, int al) {
+  unsigned niveles[16][3];
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) niveles[c][k] = (lut_convertida[c] >> 8 * k & 0xFF) >> 2;
+  reduccion.resize(static_cast<std::size_t>(an) * al);
+  reducir_media(convertidos, ANCHO, ALTO, an, al, niveles,
+                [an](int x, int y, unsigned r, unsigned g, unsigned b) {
+                  reduccion[static_cast<std::size_t>(y) * an + x] =
+                      0xFF000000u | std::uint32_t{ocho_bits(b)} << 16 |
+                      std::uint32_t{ocho_bits(g)} << 8 | ocho_bits(r);
+                });
+  return reinterpret_cast<const std::uint8_t*>(reduccion.data());
+}
+
 int ejecutar(const char* nombre, int (*programa)(), const Ajustes& a) {
   if (en_marcha) return -1;
   en_marcha = true;

@@ -31,4 +31,8 @@ void pausa();
 bool pedir_foto();
 std::int64_t reloj();  // the second the program seeded from; -1 before it has
 
+// The frame last drawn, shrunk to an x al as the window shrinks its picture (each pixel the
+// mean of the 6-bit levels it covers): an x al pixels r g b a, valid until the next call.
+const std::uint8_t* reducido(int an, int al);
+
 }  // namespace mv::web

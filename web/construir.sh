@@ -53,7 +53,7 @@ version="$(sed -n 's/^project(morvela VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLi
 # The page's icon is the desktop's: the icon tool grows it on the host from the programs
 # themselves, on the headless backend.
 icono=(
-  "$raiz/empaquetado/icono.cpp" "$raiz/comun/simulado.cpp" "$raiz/comun/imagen.cpp"
+  "$raiz/herramientas/icono/icono.cpp" "$raiz/comun/simulado.cpp" "$raiz/comun/imagen.cpp"
   "$raiz/comun/provisional.cpp" "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp"
   "$raiz/comun/caminante.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/descriptores.cpp"
   "$raiz/comun/carpetas.cpp" "$raiz/comun/lectura.cpp"

@@ -141,52 +141,15 @@
       contexto.putImageData(imagenVista, 0, 0);
       return;
     }
-    contexto.putImageData(reducir(cuadroVisto, lienzo.width, lienzo.height), 0, 0);
+    contexto.putImageData(reducir(lienzo.width, lienzo.height), 0, 0);
   }
 
-  // As the window shrinks its picture: each shown pixel the mean of the picture's pixels it
-  // covers, taken on the palette's 6-bit levels, so a lone walker dims rather than vanishes.
-  var reducido = null, sumas = null, desde = null, hasta = null;
-  function reducir(rgba, an, al) {
-    var ox;
-    if (!reducido || reducido.width !== an || reducido.height !== al) {
-      reducido = new ImageData(an, al);
-      sumas = new Uint32Array(an * 3);
-      desde = new Int32Array(an);
-      hasta = new Int32Array(an);
-      for (ox = 0; ox < an; ox++) {
-        desde[ox] = Math.floor(ox * 640 / an);
-        hasta[ox] = Math.max(desde[ox] + 1, Math.floor((ox + 1) * 640 / an));
-      }
-    }
-    var salida = reducido.data;
-    for (var oy = 0; oy < al; oy++) {
-      var y0 = Math.floor(oy * 480 / al), y1 = Math.max(y0 + 1, Math.floor((oy + 1) * 480 / al));
-      sumas.fill(0);
-      for (var y = y0; y < y1; y++) {
-        for (ox = 0; ox < an; ox++) {
-          var r = 0, g = 0, b = 0;
-          for (var i = 4 * (y * 640 + desde[ox]), fin = 4 * (y * 640 + hasta[ox]); i < fin; i += 4) {
-            r += rgba[i] >> 2;
-            g += rgba[i + 1] >> 2;
-            b += rgba[i + 2] >> 2;
-          }
-          sumas[3 * ox] += r;
-          sumas[3 * ox + 1] += g;
-          sumas[3 * ox + 2] += b;
-        }
-      }
-      for (ox = 0; ox < an; ox++) {
-        var n = (y1 - y0) * (hasta[ox] - desde[ox]);
-        var o = 4 * (oy * an + ox);
-        for (var c = 0; c < 3; c++) {
-          var v = Math.floor((sumas[3 * ox + c] + (n >> 1)) / n);
-          salida[o + c] = v << 2 | v >> 4;
-        }
-        salida[o + 3] = 255;
-      }
-    }
-    return reducido;
+  // As the window shrinks its picture, by the same code: each shown pixel the mean of the
+  // picture's pixels it covers, taken on the palette's 6-bit levels, so a lone walker dims
+  // rather than vanishes.
+  function reducir(an, al) {
+    var p = modulo._morvela_reducido(an, al);
+    return new ImageData(new Uint8ClampedArray(modulo.HEAPU8.buffer, p, an * al * 4), an, al);
   }
 
   var MODIFICADORES = ["Shift", "Control", "Alt", "AltGraph", "Meta", "OS", "CapsLock",

@@ -56,12 +56,7 @@ EMSCRIPTEN_KEEPALIVE double morvela_leer_reloj(const char* texto) {
 // Every run after morvela_adelanto(N) shows its picture first at N passes.
 EMSCRIPTEN_KEEPALIVE double morvela_leer_pasos(const char* texto) {
   std::uint64_t n = 0;
-  int cifras = 0;
-  for (const char* c = texto; *c; ++c, ++cifras) {
-    if (*c < '0' || *c > '9' || cifras == 13) return -1;
-    n = n * 10 + static_cast<unsigned>(*c - '0');
-  }
-  return cifras == 0 || n > 1000000000000ull ? -1 : static_cast<double>(n);
+  return !mv::leer_cifras(texto, n) || n > 1000000000000ull ? -1 : static_cast<double>(n);
 }
 
 EMSCRIPTEN_KEEPALIVE void morvela_adelanto(double pasos) {
@@ -109,6 +104,11 @@ EMSCRIPTEN_KEEPALIVE int morvela_punto_del_circulo(int an, int basex, int basey,
   const mv::Punto p = mv::punto_del_circulo(an, basex, basey, r, k);
   return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.x)) << 16 |
                           static_cast<std::uint16_t>(p.y));
+}
+
+// The last frame at a canvas smaller than the picture.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* morvela_reducido(int an, int al) {
+  return mv::web::reducido(an, al);
 }
 
 // The indexed picture, one byte a pixel, row by row, for the page's own checks.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "color.h"
 #include "compartido.h"
 #include "grafico.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 std::uint32_t* fila(SDL_Surface* s, int y) {
   return reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-}
-
-// 6-bit DAC levels to 8 bits, so 63 becomes 255.
-Uint8 ocho(unsigned v) {
-  return static_cast<Uint8>(v << 2 | v >> 4);
 }
 
 }  // namespace
@@ -108,7 +104,8 @@ void Presentador::presentar(const Cuadro& c, bool forzar, const std::string& avi
   if (todo) SDL_FillRect(d, nullptr, SDL_MapRGB(d->format, 0, 0, 0));
   Uint32 lut[16];
   for (int i = 0; i < 16; ++i)
-    lut[i] = SDL_MapRGB(d->format, ocho(rgb[i][0]), ocho(rgb[i][1]), ocho(rgb[i][2]));
+    lut[i] =
+        SDL_MapRGB(d->format, ocho_bits(rgb[i][0]), ocho_bits(rgb[i][1]), ocho_bits(rgb[i][2]));
   SDL_LockSurface(d);
   if (e.factor > 0)
     for (const Zona& z : zonas_) ampliar(d, e, c.pixeles, lut, z);
@@ -175,20 +172,14 @@ void Presentador::ampliar(SDL_Surface* s, const Encaje& e, const std::uint8_t* p
 // lone walker dims rather than vanishes.
 void Presentador::reducir(SDL_Surface* s, const Encaje& e, const std::uint8_t* px,
                           const Paleta& rgb) {
-  for (int oy = 0; oy < e.alto; ++oy) {
-    const int y0 = oy * ALTO / e.alto, y1 = std::max(y0 + 1, (oy + 1) * ALTO / e.alto);
-    std::uint32_t* d = fila(s, e.y + oy) + e.x;
-    for (int ox = 0; ox < e.ancho; ++ox) {
-      const int x0 = ox * ANCHO / e.ancho, x1 = std::max(x0 + 1, (ox + 1) * ANCHO / e.ancho);
-      unsigned suma[3] = {0, 0, 0};
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-          for (int c = 0; c < 3; ++c) suma[c] += rgb[px[y * ANCHO + x]][c];
-      const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
-      auto media = [n](unsigned v) { return ocho((v + n / 2) / n); };
-      *d++ = SDL_MapRGB(s->format, media(suma[0]), media(suma[1]), media(suma[2]));
-    }
-  }
+  unsigned niveles[16][3];
+  for (int c = 0; c < 16; ++c)
+    for (int k = 0; k < 3; ++k) niveles[c][k] = rgb[c][k];
+  reducir_media(px, ANCHO, ALTO, e.ancho, e.alto, niveles,
+                [s, &e](int ox, int oy, unsigned r, unsigned g, unsigned b) {
+                  fila(s, e.y + oy)[e.x + ox] =
+                      SDL_MapRGB(s->format, ocho_bits(r), ocho_bits(g), ocho_bits(b));
+                });
 }
 
 namespace {

@@ -38,14 +38,8 @@ trap terminar EXIT
 
 if [ -z "$referencia" ] && [ -x "$ven" ] && [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb >/dev/null || { echo "banco: no hay DISPLAY ni Xvfb (paquete xvfb)" >&2; exit 1; }
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/pantalla" >/dev/null 2>&1 &
-  xvfb=$!
-  for _ in $(seq 200); do
-    [ -s "$tmp/pantalla" ] && break
-    sleep 0.025
-  done
-  [ -s "$tmp/pantalla" ] || { echo "banco: Xvfb no arrancó" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$tmp/pantalla")"
+  . "$raiz/herramientas/pantalla_virtual.sh"
+  pantalla_virtual "$tmp/pantalla" xvfb || { echo "banco: Xvfb no arrancó" >&2; exit 1; }
 fi
 
 # The clock for each program, chosen with the headless backend so that its rare waits

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "color.h"
 #include "grafico.h"
 #include "plataforma.h"
 
@@ -20,9 +21,9 @@ ColorMapObject* mapa(const std::uint8_t rgb[16][3]) {
   GifColorType c[16];
   for (int i = 0; i < 16; ++i) {
     // 6-bit DAC levels to 8 bits, so 63 becomes 255, as in the PNG pictures.
-    c[i].Red = static_cast<GifByteType>(rgb[i][0] << 2 | rgb[i][0] >> 4);
-    c[i].Green = static_cast<GifByteType>(rgb[i][1] << 2 | rgb[i][1] >> 4);
-    c[i].Blue = static_cast<GifByteType>(rgb[i][2] << 2 | rgb[i][2] >> 4);
+    c[i].Red = ocho_bits(rgb[i][0]);
+    c[i].Green = ocho_bits(rgb[i][1]);
+    c[i].Blue = ocho_bits(rgb[i][2]);
   }
   return GifMakeMapObject(16, c);
 }

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <png.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +20,12 @@
 #include <vector>
 
 #include "carpetas.h"
+#include "color.h"
 #include "corrida.h"
 #include "diario.h"
 #include "grafico.h"
 #include "huecos.h"
+#include "imagen.h"
 #include "informe.h"
 #include "lectura.h"
 #include "provisional.h"
@@ -406,99 +407,31 @@ void copiar(std::vector<std::uint8_t>& hoja, const std::vector<std::uint8_t>& de
   }
 }
 
-struct Flujo {
-  std::FILE* f;
-  int error = 0;
-  uLong suma = crc32(0, nullptr, 0);  // of what was written
-};
-
-void png_escribir(png_structp png, png_bytep datos, png_size_t n) {
-  auto* d = static_cast<Flujo*>(png_get_io_ptr(png));
-  if (std::fwrite(datos, 1, n, d->f) != n) {
-    d->error = errno ? errno : EIO;
-    png_longjmp(png, 1);
-  }
-  d->suma = crc32(d->suma, datos, static_cast<uInt>(n));
-}
-
-struct Memoria {
-  const std::string& datos;
-  std::size_t en = 0;
-};
-
-void png_leer(png_structp png, png_bytep datos, png_size_t n) {
-  auto* m = static_cast<Memoria*>(png_get_io_ptr(png));
-  if (m->datos.size() - m->en < n) png_longjmp(png, 1);
-  std::memcpy(datos, m->datos.data() + m->en, n);
-  m->en += n;
-}
-
-void png_vaciar(png_structp) {}
-[[noreturn]] void png_fallo(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
-void png_aviso(png_structp, png_const_charp) {}
-
-// Writes a sheet in place, whole; its size in bytes and their sum, or -1 with errno set.
+// Writes a sheet in place, whole; its size in bytes and their CRC-32, or -1 with errno set.
 long guardar_hoja(const std::string& ruta, const std::vector<std::uint8_t>& rgb, long& suma) {
-  Provisional archivo;
-  if (!archivo.abrir(ruta)) return -1;
-  Flujo d{archivo.flujo()};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fallo, png_aviso);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    errno = ENOMEM;
-    return -1;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    archivo.abandonar();
-    errno = d.error ? d.error : ENOMEM;
-    return -1;
-  }
-  png_set_write_fn(png, &d, png_escribir, png_vaciar);
-  // Set here rather than left to libpng's defaults, which may change. Filtering every row
-  // by the row above makes sheets as small as letting libpng choose, and a third quicker.
-  png_set_compression_level(png, 6);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_IHDR(png, info, HOJA_ANCHO, HOJA_ALTO, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < HOJA_ALTO; ++y)
-    png_write_row(png, &rgb[static_cast<std::size_t>(y) * HOJA_ANCHO * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  const long bytes = std::ftell(archivo.flujo());
-  if (bytes < 0 || !archivo.terminar()) return -1;
-  suma = static_cast<long>(d.suma);
+  FormaPng forma;
+  forma.ancho = HOJA_ANCHO;
+  forma.alto = HOJA_ALTO;
+  // Set rather than left to libpng's defaults, which may change. Filtering every row by the
+  // row above makes sheets as small as letting libpng choose, and a third quicker.
+  forma.compresion = 6;
+  forma.filtro_arriba = true;
+  std::uint32_t crc = 0;
+  const long bytes = escribir_png(
+      ruta, forma, [&rgb](int y) { return &rgb[static_cast<std::size_t>(y) * HOJA_ANCHO * 3]; },
+      true, &crc);
+  suma = static_cast<long>(crc);
   return bytes;
 }
 
 // A sheet this tool wrote, from its bytes; false when they are not one.
 bool descifrar_hoja(const std::string& bytes, std::vector<std::uint8_t>& rgb) {
-  Memoria d{bytes};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fallo, png_aviso);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info != nullptr;
-  if (ok && setjmp(png_jmpbuf(png))) {
-    ok = false;
-  } else if (ok) {
-    png_set_read_fn(png, &d, png_leer);
-    png_read_info(png, info);
-    ok = png_get_image_width(png, info) == HOJA_ANCHO &&
-         png_get_image_height(png, info) == HOJA_ALTO && png_get_bit_depth(png, info) == 8 &&
-         png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB &&
-         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
-    if (ok) {
-      rgb.resize(BYTES_HOJA);
-      for (int y = 0; y < HOJA_ALTO; ++y)
-        png_read_row(png, &rgb[static_cast<std::size_t>(y) * HOJA_ANCHO * 3], nullptr);
-      png_read_end(png, nullptr);
-    }
-  }
-  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-  return ok;
+  Png png;
+  if (!descifrar_png(bytes, png) || png.forma.tipo != FormaPng::RGB ||
+      png.forma.ancho != HOJA_ANCHO || png.forma.alto != HOJA_ALTO)
+    return false;
+  rgb = std::move(png.pixeles);
+  return true;
 }
 
 // Reads a sheet this tool wrote; false, with why, when it cannot.
@@ -1075,30 +1008,16 @@ std::vector<std::uint8_t> miniatura() {
   simulado::colores(dac);
   unsigned rgb[16][3];
   for (int c = 0; c < 16; ++c)
-    for (int k = 0; k < 3; ++k) rgb[c][k] = static_cast<unsigned>(dac[c][k] << 2 | dac[c][k] >> 4);
+    for (int k = 0; k < 3; ++k) rgb[c][k] = ocho_bits(dac[c][k]);
   static_assert(sizeof(pixeles[0]) == 1);
-  const auto* p = reinterpret_cast<const std::uint8_t*>(pixeles);
   std::vector<std::uint8_t> m(BYTES_MINI);
-  for (int by = 0; by < MINI_ALTO; ++by)
-    for (int bx = 0; bx < MINI_ANCHO; ++bx) {
-      std::uint8_t* d = &m[(static_cast<std::size_t>(by) * MINI_ANCHO + bx) * 3];
-      const std::uint8_t* b = p + static_cast<std::size_t>(by) * LADO * ANCHO + bx * LADO;
-      // Most of most screens is colour 0, whose blocks need no sums.
-      std::uint32_t filas[LADO];
-      for (int y = 0; y < LADO; ++y) std::memcpy(&filas[y], b + y * ANCHO, LADO);
-      if ((filas[0] | filas[1] | filas[2] | filas[3]) == 0) {
-        for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>(rgb[0][k]);
-        continue;
-      }
-      unsigned suma[3] = {0, 0, 0};
-      for (int y = 0; y < LADO; ++y)
-        for (int x = 0; x < LADO; ++x) {
-          const unsigned* c = rgb[b[y * ANCHO + x] & 15];
-          suma[0] += c[0], suma[1] += c[1], suma[2] += c[2];
-        }
-      for (int k = 0; k < 3; ++k)
-        d[k] = static_cast<std::uint8_t>((suma[k] + LADO * LADO / 2) / (LADO * LADO));
-    }
+  reducir_media(reinterpret_cast<const std::uint8_t*>(pixeles), ANCHO, ALTO, MINI_ANCHO, MINI_ALTO,
+                rgb, [&m](int x, int y, unsigned r, unsigned g, unsigned b) {
+                  std::uint8_t* d = &m[(static_cast<std::size_t>(y) * MINI_ANCHO + x) * 3];
+                  d[0] = static_cast<std::uint8_t>(r);
+                  d[1] = static_cast<std::uint8_t>(g);
+                  d[2] = static_cast<std::uint8_t>(b);
+                });
   return m;
 }
 

@@ -25,12 +25,9 @@ std::string cifra(double v, int decimales) {
 }
 
 std::string agrupado(long v) {
-  const std::string d = std::to_string(v < 0 ? -v : v);
   std::string r = v < 0 ? "-" : "";
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    if (i > 0 && (d.size() - i) % 3 == 0) r += "\u00a0";
-    r += d[i];
-  }
+  r += con_miles(v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v),
+                 "\u00a0");
   return r;
 }
 

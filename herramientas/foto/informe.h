@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "ajustes.h"
 #include "opciones.h"
 
 namespace mv::foto {

@@ -130,16 +130,13 @@ long numero(const std::string& opcion, const char* texto, long minimo, long maxi
     throw Invalido{"el valor de " + opcion + " no puede ser negativo (va de " +
                    std::to_string(minimo) + " a " + std::to_string(maximo) + "): «" + texto + "»"};
   if (!ok) throw Invalido{"el valor de " + opcion + " no es un número entero: «" + texto + "»"};
-  // Past 13 significant digits every value is out of range, so the sum cannot overflow.
-  std::string_view d = t;
-  while (d.size() > 1 && d[0] == '0') d.remove_prefix(1);
-  long v = d.size() > 13 ? maximo + 1 : 0;
-  if (d.size() <= 13)
-    for (char c : d) v = v * 10 + (c - '0');
-  if (v < minimo || v > maximo)
+  // Read as every number typed is, held at the top past any range, so it never overflows.
+  std::uint64_t v = 0;
+  leer_cifras(t, v);
+  if (v < static_cast<std::uint64_t>(minimo) || v > static_cast<std::uint64_t>(maximo))
     throw Invalido{"el valor de " + opcion + " debe ir de " + std::to_string(minimo) + " a " +
                    std::to_string(maximo) + ": «" + texto + "»"};
-  return v;
+  return static_cast<long>(v);
 }
 
 enum { SIN_IMAGEN = 1000, REINICIOS, GIF, CADA, MEDIR, CURVAS, ATLAS, UNIR, TIEMPO_FIJO };

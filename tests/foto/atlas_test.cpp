@@ -2,7 +2,6 @@
 // single runs they stand for, interrupted, sharded, refused and starved of disk.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -28,39 +27,27 @@
 #include <vector>
 
 #include "../sistema_limitado.h"
+#include "arnes.h"
 #include "diario.h"
-#include "leer_png.h"
+#include "imagen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Salida {
-  int estado = -1;  // -1 when a signal ended it
-  std::string out, err;
-};
-
-std::string leer_todo(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using prueba::campos;
+using prueba::Carpeta;
+using prueba::leer_todo;
+using prueba::Salida;
 
 // The tool started in carpeta, its output in files so that a kill leaves nothing unread.
 pid_t lanzar(const std::string& carpeta, const std::vector<std::string>& args,
              const std::function<void()>& en_el_hijo = {}) {
+  const std::string salida = carpeta + "/.salida", errores = carpeta + "/.errores";
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(carpeta.c_str()) != 0) _exit(127);
-    if (!freopen(".salida", "w", stdout) || !freopen(".errores", "w", stderr)) _exit(127);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
-    if (en_el_hijo) en_el_hijo();
-    std::vector<char*> v{const_cast<char*>(MORVELAFOTO)};
-    for (const auto& a : args) v.push_back(const_cast<char*>(a.c_str()));
-    v.push_back(nullptr);
-    execv(MORVELAFOTO, v.data());
-    _exit(127);
+    if (!freopen(salida.c_str(), "w", stdout) || !freopen(errores.c_str(), "w", stderr)) _exit(127);
+    prueba::hacerse_herramienta(carpeta, args, en_el_hijo);
   }
   return pid;
 }
@@ -68,8 +55,7 @@ pid_t lanzar(const std::string& carpeta, const std::vector<std::string>& args,
 Salida esperar(const std::string& carpeta, pid_t pid) {
   int st = 0;
   waitpid(pid, &st, 0);
-  Salida s;
-  s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  Salida s = prueba::estado_de(st);
   s.out = leer_todo(carpeta + "/.salida");
   s.err = leer_todo(carpeta + "/.errores");
   fs::remove(carpeta + "/.salida");
@@ -117,19 +103,6 @@ bool sin_cerrojo(const std::string& carpeta) {
   }
 }
 
-struct Carpeta {
-  std::string ruta;
-  Carpeta() {
-    char plantilla[] = "/tmp/morvelafoto-atlas-XXXXXX";
-    ruta = mkdtemp(plantilla) ? plantilla : "";
-  }
-  ~Carpeta() {
-    std::error_code e;
-    fs::remove_all(ruta, e);
-  }
-  std::string operator/(const std::string& a) const { return ruta + "/" + a; }
-};
-
 // Every file under carpeta with its bytes; folders with an empty name's worth.
 std::map<std::string, std::string> todo_bajo(const std::string& carpeta) {
   std::map<std::string, std::string> m;
@@ -150,17 +123,6 @@ void iguales(const std::map<std::string, std::string>& a,
   for (const auto& [n, v] : a) EXPECT_TRUE(v == b.at(n)) << que << ": " << n << " differs";
 }
 
-std::map<std::string, std::string> campos(const std::string& linea) {
-  std::map<std::string, std::string> m;
-  std::istringstream s(linea);
-  std::string par;
-  while (s >> par) {
-    const auto igual = par.find('=');
-    if (igual != std::string::npos) m[par.substr(0, igual)] = par.substr(igual + 1);
-  }
-  return m;
-}
-
 std::vector<std::string> partir(const std::string& s, char sep) {
   std::vector<std::string> v;
   std::string t;
@@ -179,18 +141,19 @@ struct Rgb {
 };
 
 Rgb leer_rgb(const std::string& ruta) {
+  mv::Png png;
+  if (!mv::leer_png(ruta, png)) return {};
   Rgb im;
-  const bool ok = prueba::leer_png_con(ruta, [&im](png_structp png, png_infop info) {
-    png_set_palette_to_rgb(png);
-    png_set_strip_alpha(png);
-    png_read_update_info(png, info);
-    im.ancho = static_cast<int>(png_get_image_width(png, info));
-    im.alto = static_cast<int>(png_get_image_height(png, info));
-    im.px.resize(static_cast<std::size_t>(im.ancho) * im.alto * 3);
-    for (int y = 0; y < im.alto; ++y)
-      png_read_row(png, &im.px[im.en(0, y) - im.px.data()], nullptr);
-  });
-  return ok ? im : Rgb{};
+  im.ancho = png.forma.ancho;
+  im.alto = png.forma.alto;
+  const std::size_t n = static_cast<std::size_t>(im.ancho) * im.alto;
+  const int b = png.forma.bytes_pixel();
+  for (std::size_t i = 0; i < n; ++i)
+    for (int k = 0; k < 3; ++k)
+      im.px.push_back(png.forma.tipo == mv::FormaPng::PALETA
+                          ? png.forma.paleta.at(png.pixeles[i])[k]
+                          : png.pixeles[i * b + k]);
+  return im;
 }
 
 const std::string CAMPOS_CSV =

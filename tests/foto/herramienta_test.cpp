@@ -6,7 +6,6 @@
 #include <gif_lib.h>
 #endif
 #include <gtest/gtest.h>
-#include <png.h>
 #include <pty.h>
 #include <signal.h>
 #include <strings.h>
@@ -37,15 +36,16 @@
 #include <vector>
 
 #include "../sistema_limitado.h"
-#include "leer_png.h"
+#include "arnes.h"
+#include "imagen.h"
 
 namespace {
 
-struct Salida {
-  int estado = -1;  // the exit status; -1 when a signal ended the tool
-  int senal = 0;    // that signal
-  std::string out, err;
-};
+using prueba::campos;
+using prueba::Carpeta;
+using prueba::estado_de;
+using prueba::Salida;
+constexpr auto& contenido = prueba::leer_todo;  // what a file holds, whole
 
 std::string leer_fd(int fd) {
   std::string s;
@@ -53,18 +53,6 @@ std::string leer_fd(int fd) {
   ssize_t n;
   while ((n = read(fd, b, sizeof b)) > 0) s.append(b, static_cast<std::size_t>(n));
   return s;
-}
-
-std::vector<char*> argumentos(const std::vector<std::string>& args) {
-  std::vector<char*> v{const_cast<char*>(MORVELAFOTO)};
-  for (const auto& a : args) v.push_back(const_cast<char*>(a.c_str()));
-  v.push_back(nullptr);
-  return v;
-}
-
-// The tool's own signals start at their defaults, whatever the test runner ignores.
-void senales_por_omision() {
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
 }
 
 struct Proceso {
@@ -83,23 +71,11 @@ Proceso lanzar(const std::string& carpeta, const std::vector<std::string>& args,
     dup2(o[1], 1);
     dup2(e[1], 2);
     close(o[0]), close(o[1]), close(e[0]), close(e[1]);
-    if (chdir(carpeta.c_str()) != 0) _exit(127);
-    senales_por_omision();
-    if (en_el_hijo) en_el_hijo();
-    auto v = argumentos(args);
-    execv(MORVELAFOTO, v.data());
-    _exit(127);
+    prueba::hacerse_herramienta(carpeta, args, en_el_hijo);
   }
   close(o[1]);
   close(e[1]);
   return {pid, o[0], e[0]};
-}
-
-Salida estado_de(int st) {
-  Salida s;
-  s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  s.senal = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
-  return s;
 }
 
 Salida esperar(const Proceso& p) {
@@ -125,12 +101,7 @@ Salida ejecutar(const std::string& carpeta, const std::vector<std::string>& args
 Salida ejecutar_en_terminal(const std::string& carpeta, const std::vector<std::string>& args) {
   int maestro = -1;
   const pid_t pid = forkpty(&maestro, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    if (chdir(carpeta.c_str()) != 0) _exit(127);
-    auto v = argumentos(args);
-    execv(MORVELAFOTO, v.data());
-    _exit(127);
-  }
+  if (pid == 0) prueba::hacerse_herramienta(carpeta, args);
   Salida s;
   if (pid < 0) return s;
   s.err = leer_fd(maestro);  // ends with EIO once the child is gone
@@ -139,12 +110,6 @@ Salida ejecutar_en_terminal(const std::string& carpeta, const std::vector<std::s
   waitpid(pid, &st, 0);
   s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return s;
-}
-
-std::string carpeta_nueva() {
-  char plantilla[] = "/tmp/morvelafoto-prueba-XXXXXX";
-  const char* c = mkdtemp(plantilla);
-  return c ? c : "";
 }
 
 std::vector<std::string> archivos(const std::string& carpeta) {
@@ -175,34 +140,6 @@ bool temporal(const std::string& ruta) {
   return ruta.compare(barra == std::string::npos ? 0 : barra + 1, 9, ".morvela-") == 0;
 }
 
-struct Carpeta {
-  std::string ruta = carpeta_nueva();
-  ~Carpeta() {
-    std::error_code e;
-    std::filesystem::remove_all(ruta, e);
-  }
-  std::string operator/(const std::string& a) const { return ruta + "/" + a; }
-};
-
-std::string contenido(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// key=value fields of a summary line.
-std::map<std::string, std::string> campos(const std::string& linea) {
-  std::map<std::string, std::string> m;
-  std::istringstream s(linea);
-  std::string par;
-  while (s >> par) {
-    const auto igual = par.find('=');
-    if (igual != std::string::npos) m[par.substr(0, igual)] = par.substr(igual + 1);
-  }
-  return m;
-}
-
 using Rgb = std::array<std::uint8_t, 3>;
 
 struct Imagen {
@@ -221,24 +158,14 @@ struct Imagen {
 
 Imagen leer_png(const std::string& ruta) {
   Imagen im;
-  const bool ok = prueba::leer_png_con(ruta, [&im](png_structp png, png_infop info) {
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-        png_get_bit_depth(png, info) != 8)
-      png_error(png, "no es una imagen indexada de 8 bits");
-    png_textp texto = nullptr;
-    const int nt = png_get_text(png, info, &texto, nullptr);
-    for (int i = 0; i < nt; ++i) im.textos[texto[i].key] = texto[i].text;
-    im.ancho = static_cast<int>(png_get_image_width(png, info));
-    im.alto = static_cast<int>(png_get_image_height(png, info));
-    png_colorp pal = nullptr;
-    int n = 0;
-    png_get_PLTE(png, info, &pal, &n);
-    for (int i = 0; i < n; ++i) im.paleta.push_back({pal[i].red, pal[i].green, pal[i].blue});
-    im.indices.resize(static_cast<std::size_t>(im.ancho) * im.alto);
-    for (int y = 0; y < im.alto; ++y)
-      png_read_row(png, &im.indices[static_cast<std::size_t>(y) * im.ancho], nullptr);
-  });
-  return ok ? im : Imagen{};
+  mv::Png png;
+  if (!mv::leer_png(ruta, png) || png.forma.tipo != mv::FormaPng::PALETA) return im;
+  for (const mv::TextoPng& t : png.forma.textos) im.textos[t.clave] = t.valor;
+  im.ancho = png.forma.ancho;
+  im.alto = png.forma.alto;
+  im.paleta = png.forma.paleta;
+  im.indices = std::move(png.pixeles);
+  return im;
 }
 
 #ifdef FOTO_GIF

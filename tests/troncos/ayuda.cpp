@@ -28,20 +28,6 @@ double dist(int x, int y) {
   return std::hypot(x - centro_x(), y - centro_y());
 }
 
-Foto foto() {
-  Foto f(static_cast<std::size_t>(mv::ANCHO) * mv::ALTO);
-  for (std::size_t i = 0; i < f.size(); ++i) f[i] = mv::pixeles[i];
-  return f;
-}
-
-std::vector<Punto> encendidos(const Foto& f) {
-  std::vector<Punto> v;
-  for (int y = 0; y < mv::ALTO; ++y)
-    for (int x = 0; x < mv::ANCHO; ++x)
-      if (f[y * mv::ANCHO + x] != 0) v.push_back({x, y});
-  return v;
-}
-
 std::vector<Punto> encendidos() {
   return encendidos(foto());
 }

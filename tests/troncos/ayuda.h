@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "../pantalla.h"
 #include "simulado.h"
 
 namespace troncos {
 
-struct Punto {
-  int x, y;
-};
+using prueba::encendidos;
+using prueba::Foto;
+using prueba::foto;
+using prueba::Punto;
 
 int centro_x();
 int centro_y();
@@ -20,9 +22,7 @@ bool es_centro(int x, int y);
 int dist_caja(int x, int y);
 double dist(int x, int y);
 
-using Foto = std::vector<std::uint8_t>;  // the colour index of every pixel, row by row
-Foto foto();
-std::vector<Punto> encendidos(const Foto& f);
+// The lit pixels of the screen as it is now.
 std::vector<Punto> encendidos();
 
 // Whether the text stands somewhere on the console's 8 x 16 grid, exactly as printf draws it.

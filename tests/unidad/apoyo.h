@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "../pantalla.h"
 #include "grafico.h"
 #include "marco.h"
 #include "simulado.h"
@@ -69,18 +70,6 @@ inline void antes_de_valor(int v) {
   e.poner();
 }
 
-// The screen as bytes. Headless runs are single-threaded, so reading the relaxed atomics as
-// their object bytes is a plain copy.
-using Foto = std::vector<std::uint8_t>;
-inline const unsigned char* bytes() {
-  return reinterpret_cast<const unsigned char*>(static_cast<const void*>(mv::pixeles));
-}
-inline Foto foto() {
-  Foto f(mv::ANCHO * mv::ALTO);
-  std::memcpy(f.data(), bytes(), f.size());
-  return f;
-}
-
 struct Cambio {
   int i;  // y * ANCHO + x
   std::uint8_t antes, ahora;
@@ -90,7 +79,7 @@ struct Cambio {
 // appended to `cambios`; `antes` is brought up to date.
 inline void cambios(Foto& antes, std::vector<Cambio>& cambios, int ancho = mv::ANCHO,
                     int alto = mv::ALTO) {
-  const unsigned char* ahora = bytes();
+  const std::uint8_t* ahora = mv::pixeles;
   for (int fila = 0; fila < alto; ++fila) {
     const int base = fila * mv::ANCHO;
     if (std::memcmp(antes.data() + base, ahora + base, ancho) == 0) continue;
@@ -100,12 +89,6 @@ inline void cambios(Foto& antes, std::vector<Cambio>& cambios, int ancho = mv::A
         antes[i] = ahora[i];
       }
   }
-}
-
-inline int encendidos(const Foto& f) {
-  int n = 0;
-  for (std::uint8_t p : f) n += p != 0;
-  return n;
 }
 
 }  // namespace prueba

@@ -101,9 +101,9 @@ TEST(Avanza, MoverOPegarseSegunElCandidato) {
         EXPECT_EQ(a, mv::MOVIDO) << v;
         EXPECT_EQ(x, cx);
         EXPECT_EQ(y, cy);
-        EXPECT_EQ(mv::getpixel(x0, y0), 0);  // erased
-        EXPECT_EQ(mv::getpixel(cx, cy), 0);  // not drawn
-        EXPECT_EQ(encendidos(foto()), 7);    // the other neighbours untouched
+        EXPECT_EQ(mv::getpixel(x0, y0), 0);        // erased
+        EXPECT_EQ(mv::getpixel(cx, cy), 0);        // not drawn
+        EXPECT_EQ(encendidos(foto()).size(), 7u);  // the other neighbours untouched
       }
     }
   }
@@ -116,7 +116,7 @@ TEST(Avanza, SoloSuPropioPixelEncendidoSiempreSeMueve) {
   // Its own pixel is never its candidate, and outside the screen reads 0.
   mv::srand(4321);
   for (int i = 0; i < 20000; ++i) ASSERT_EQ(mv::avanza(x, y, x1, y1), mv::MOVIDO) << i;
-  EXPECT_EQ(encendidos(foto()), 0);
+  EXPECT_TRUE(encendidos(foto()).empty());
 }
 
 namespace {

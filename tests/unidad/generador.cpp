@@ -52,7 +52,7 @@ TEST(Generador, MismoSegundoMismaSecuencia) {
   for (const Caso& c : casos) {
     const Foto a = tras_morvela2(c.a);
     const Foto b = tras_morvela2(c.b);
-    EXPECT_GT(encendidos(a), 0);
+    EXPECT_FALSE(encendidos(a).empty());
     EXPECT_EQ(a == b, c.iguales) << c.a << " frente a " << c.b;
   }
 }
@@ -69,7 +69,7 @@ TEST(Generador, SemillaDeLosDieciseisBitsBajosDeTime) {
     const int x = mv::azar(mv::getmaxx() / 2);
     const int y = mv::azar(mv::getmaxy() / 2);
     EXPECT_EQ(mv::simulado::pixel(x, y), 15) << s;
-    EXPECT_EQ(encendidos(foto()), 1) << s;
+    EXPECT_EQ(encendidos(foto()).size(), 1u) << s;
   }
 }
 

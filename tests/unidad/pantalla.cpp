@@ -132,12 +132,12 @@ TEST(Consola, LosBorradosYLaPosicion) {
       limpiar();
       mv::printf("AB\nCD");
       c.borrar();
-      EXPECT_EQ(encendidos(foto()), 0) << c.nombre;
+      EXPECT_TRUE(encendidos(foto()).empty()) << c.nombre;
       mv::printf("E");
       EXPECT_TRUE(celda_encendida(c.fila, c.columna)) << c.nombre;
       int en_celda = 0;
       for (int v : celda(c.fila, c.columna)) en_celda += v != 0;
-      EXPECT_EQ(encendidos(foto()), en_celda) << c.nombre;
+      EXPECT_EQ(encendidos(foto()).size(), static_cast<std::size_t>(en_celda)) << c.nombre;
     });
   }
 }

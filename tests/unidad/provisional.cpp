@@ -23,24 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "../carpeta.h"
 #include "../sistema_limitado.h"
 
 namespace {
 
+using prueba::Carpeta;
 using prueba::Limite;
-
-struct Carpeta {
-  std::string ruta = [] {
-    char plantilla[] = "/tmp/morvela-provisional-XXXXXX";
-    const char* c = mkdtemp(plantilla);
-    return std::string(c ? c : "");
-  }();
-  ~Carpeta() {
-    std::error_code e;
-    std::filesystem::remove_all(ruta, e);
-  }
-  std::string operator/(const std::string& a) const { return ruta + "/" + a; }
-};
 
 std::vector<std::string> nombres(const std::string& carpeta) {
   std::vector<std::string> v;

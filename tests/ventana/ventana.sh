@@ -42,16 +42,11 @@ pantalla_propia() {
     [ -n "${DISPLAY:-}" ] || falla "no hay Xvfb ni DISPLAY (paquete xvfb)"
     return 0
   }
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/pantalla" >/dev/null 2>&1 &
-  xvfb=$!
-  local i
-  for i in $(seq 200); do
-    [ -s "$tmp/pantalla" ] && break
-    kill -0 "$xvfb" 2>/dev/null || falla "Xvfb no arrancó"
-    sleep 0.025
-  done
-  [ -s "$tmp/pantalla" ] || falla "Xvfb no dio número de pantalla"
-  export DISPLAY=":$(head -n1 "$tmp/pantalla")"
+  . "$(dirname "${BASH_SOURCE[0]}")/../../herramientas/pantalla_virtual.sh"
+  pantalla_virtual "$tmp/pantalla" xvfb || case $? in
+    1) falla "Xvfb no arrancó" ;;
+    *) falla "Xvfb no dio número de pantalla" ;;
+  esac
 }
 
 # --reloj fixes the clock the programs seed from, so each run repeats exactly. Values chosen

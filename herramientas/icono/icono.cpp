@@ -11,7 +11,6 @@
 // writes the 64-pixel icon as a C++ source instead, for the window to show.
 #include "icono.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "color.h"
 #include "grafico.h"
+#include "imagen.h"
 #include "programas.h"
 #include "simulado.h"
 
@@ -60,39 +61,13 @@ std::vector<bool> tronco(int& alcance) {
   return visto;
 }
 
-bool escribir(std::FILE* f, int n, const std::vector<std::uint8_t>& rgba) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, n, n, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 9);
-  png_write_info(png, info);
-  for (int y = 0; y < n; ++y) png_write_row(png, &rgba[static_cast<std::size_t>(y) * n * 4]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-// Written under a temporary name and renamed, so a failed build leaves no half icon.
 bool escribir_png(const std::string& ruta, int n, const std::vector<std::uint8_t>& rgba) {
-  const std::string temporal = ruta + ".tmp" + std::to_string(getpid());
-  std::FILE* f = std::fopen(temporal.c_str(), "wb");
-  if (!f) return false;
-  bool ok = escribir(f, n, rgba);
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temporal.c_str(), ruta.c_str()) == 0;
-  if (!ok) std::remove(temporal.c_str());
-  return ok;
+  mv::FormaPng forma;
+  forma.tipo = mv::FormaPng::RGBA;
+  forma.ancho = forma.alto = n;
+  forma.compresion = 9;
+  return mv::escribir_png(ruta, forma,
+                          [&](int y) { return &rgba[static_cast<std::size_t>(y) * n * 4]; }) >= 0;
 }
 
 // Every output pixel is the mean of the source area it covers, fractions of pixels included.
@@ -189,7 +164,7 @@ int main(int argc, char** argv) {
     const double dy = std::max(0.0, std::max(esquina - (y + 0.5), (y + 0.5) - (lado - esquina)));
     return dx * dx + dy * dy <= esquina * esquina;
   };
-  auto ocho = [](std::uint8_t v) { return static_cast<double>(v << 2 | v >> 4); };
+  auto ocho = [](std::uint8_t v) { return static_cast<double>(mv::ocho_bits(v)); };
   std::vector<Rgba> fuente(static_cast<std::size_t>(lado) * lado, Rgba{0, 0, 0, 0});
   for (int y = 0; y < lado; ++y)
     for (int x = 0; x < lado; ++x) {
