@@ -60,7 +60,7 @@ icono=(
   "$obra/fuente.cpp" "$raiz"/programs/*/*.cpp
 )
 g++ -std=c++20 -O2 -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" \
-  -DMORVELA_VERSION="\"$version\"" -o "$obra/morvela_icono" "${icono[@]}" -lpng
+  -DMORVELA_VERSION="\"$version\"" -o "$obra/morvela_icono" "${icono[@]}" -lpng -lz
 mkdir -p "$obra/icono"
 "$obra/morvela_icono" "$obra/icono"
 
