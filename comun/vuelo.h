@@ -1,0 +1,41 @@
+// Many passes at once, where the poll countdown lets them go by unasked: the programs' own loops
+// stay the reference, and these make exactly the passes those loops would make, the same
+// pixels, draws and polls, only faster. Most passes of a long run are a walker wandering far
+// from every lit pixel: it cannot stick or leave its box there, so only its draws and the sum
+// of its moves matter, and those are taken without touching the screen.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace mv {
+
+// Whether the kit may take passes at once; off, every pass runs in the program's loop.
+inline bool atajos = true;
+
+// Called at the top of a pass, once kbhit has let it go: makes this pass and those the
+// countdown lets by after it, and returns true; false, having done nothing, when the
+// countdown lets too few go by for the set-up to pay (then the program's loop makes the pass).
+//
+// morvela3's pass: the step, the launch on the circle, the box and the rare growth.
+bool adelanta_troco(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1,
+                    std::int16_t& an, std::int16_t basex, std::int16_t basey, std::int16_t& inc);
+// morvela1's pass: the step, the launch in the rectangle and the rare jump.
+bool adelanta_dispersos(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1);
+
+namespace vuelo {
+
+// Which way the free passes are made: the plain one works on any CPU; the vector ones only
+// where the CPU has them. elegir picks one for the tests; the best the CPU has by default.
+enum Via { LLANA, AVX2, AVX512 };
+bool disponible(Via v);
+Via mejor();
+void elegir(Via v);
+
+// Where set, each pass at which a free run stopped short before a rare draw, counted from the
+// call's first pass (0): the tests aim a run's end at them.
+inline std::vector<long>* cortes = nullptr;
+
+}  // namespace vuelo
+
+}  // namespace mv
