@@ -84,12 +84,25 @@ struct Generador {
     s = s * RAND_MUL + 1u;
     return azar_de(s, n);
   }
-  // vecino's draws: pairs until one is not (1, 1).
+  // vecino's draws: pairs until one is not (1, 1). The first pair and the one after it are
+  // worked out side by side and the right one picked without a branch: a branch on the null
+  // move, taken one time in nine at random, is mispredicted about as often. Only a second null
+  // move in a row (one in 81) branches.
   void vecino(int& ax, int& ay) {
-    do {
-      ax = azar(3);
-      ay = azar(3);
-    } while ((ax & ay) == 1);
+    const std::uint32_t s1 = s * saltos.a[1] + saltos.c[1], s2 = s * saltos.a[2] + saltos.c[2];
+    const std::uint32_t s3 = s * saltos.a[3] + saltos.c[3], s4 = s * saltos.a[4] + saltos.c[4];
+    const bool nulo = medio(s1) & medio(s2);
+    const std::uint32_t a = nulo ? s3 : s1, b = nulo ? s4 : s2;
+    s = b;
+    if (nulo & medio(a) & medio(b)) [[unlikely]] {
+      do {
+        ax = azar(3);
+        ay = azar(3);
+      } while ((ax & ay) == 1);
+      return;
+    }
+    ax = azar_de(a, 3);
+    ay = azar_de(b, 3);
   }
 };
 
@@ -147,23 +160,48 @@ struct Mapa {
       }
   }
 
-  // A pixel lit for good (a walker stuck there).
-  void marcar(int x, int y) {
-    if (static_cast<unsigned>(x) >= ANCHO || static_cast<unsigned>(y) >= ALTO) return;
-    const int cx = x / LADO, cy = y / LADO;
-    if (marcada[cy][cx]) return;
+  // A walker left for good where it stands: marked if it is lit there (one relaunched unlit
+  // leaves nothing).
+  void quedar(int x, int y) {
+    const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+    if (ux < ANCHO && uy < ALTO && pixeles[uy * ANCHO + ux] != 0 && !marcada[uy / LADO][ux / LADO])
+        [[unlikely]]
+      marcar_celda(static_cast<int>(ux / LADO), static_cast<int>(uy / LADO));
+  }
+  // Out of line: few cells are ever marked, and the walk's registers stay its own.
+  [[gnu::noinline, gnu::cold]] void marcar_celda(int cx, int cy) {
     marcada[cy][cx] = 1;
-    for (int ey = std::max(cy - TOPE, 0); ey <= std::min(cy + TOPE, CH - 1); ++ey)
-      for (int ex = std::max(cx - TOPE, 0); ex <= std::min(cx + TOPE, CW - 1); ++ex) {
-        const int d = std::max(std::abs(ex - cx), std::abs(ey - cy));
-        if (d < dist[ey][ex]) dist[ey][ex] = static_cast<std::uint8_t>(d);
+    dist[cy][cx] = 0;
+    // Ring by ring outward. The distances change by at most 1 from a cell to its neighbour, so
+    // once a whole ring gains nothing, no ring beyond it can.
+    for (int r = 1; r < TOPE; ++r) {
+      bool gana = false;
+      const auto ver = [&](int ex, int ey) {
+        if (ex < 0 || ex >= CW || ey < 0 || ey >= CH || dist[ey][ex] <= r) return;
+        dist[ey][ex] = static_cast<std::uint8_t>(r);
+        gana = true;
+      };
+      for (int e = -r; e <= r; ++e) {
+        ver(cx + e, cy - r);
+        ver(cx + e, cy + r);
       }
+      for (int e = -r + 1; e <= r - 1; ++e) {
+        ver(cx - r, cy + e);
+        ver(cx + r, cy + e);
+      }
+      if (!gana) break;
+    }
   }
 
   // How many passes a walker at (x, y) can make before any candidate of its could be lit: every
   // lit pixel lies further than that. Off the screen the screen's own distance counts too, and
   // the cell looked at is the nearest on the screen, which is no further from any lit pixel.
   long libres(int x, int y) const {
+    const unsigned ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+    if (ux < ANCHO && uy < ALTO) [[likely]] {
+      const int d = dist[uy / LADO][ux / LADO];
+      return d > 0 ? static_cast<long>(d - 1) * LADO : 0;
+    }
     const int qx = std::clamp(x, 0, ANCHO - 1), qy = std::clamp(y, 0, ALTO - 1);
     const int d = dist[qy / LADO][qx / LADO];
     const long por_mapa = d > 0 ? static_cast<long>(d - 1) * LADO : 0;
@@ -175,10 +213,16 @@ struct Mapa {
 Mapa mapa;
 
 // A free run: up to k passes, each a move (never the null one) and one further draw, stopped
-// before a pass whose further draw falls in `raro`. Adds the moves up and returns the passes made;
-// s is left after the last of them.
-long volar_llano(std::uint32_t& s, int& dx, int& dy, long k, Rango raro) {
-  std::uint32_t t = s;
+// before a pass whose further draw falls in `raro`: the passes made, the sum of their moves
+// and the generator after the last of them. Everything by value, so the caller's state never
+// has its address taken and stays in a register.
+struct Vuelo {
+  std::uint32_t s;
+  int dx, dy;
+  long pasadas;
+};
+
+Vuelo volar_llano(std::uint32_t t, long k, Rango raro) {
   int sx = 0, sy = 0;
   long j = 0;
   for (; j < k; ++j) {
@@ -201,14 +245,147 @@ long volar_llano(std::uint32_t& s, int& dx, int& dy, long k, Rango raro) {
     sy += paso(b);
     t = c;
   }
-  s = t;
-  dx = sx;
-  dy = sy;
-  return j;
+  return {t, sx, sy, j};
 }
 
-using Volar = long (*)(std::uint32_t&, int&, int&, long, Rango);
-Volar volar = volar_llano;
+#if defined(__x86_64__)
+
+// The same free run, many passes side by side: lane p works out the pass that starts 3p draws
+// on, as it would be if no pass before it in the group drew its move again. The first lane
+// that draws again or whose further draw is rare ends the group: the passes before it are
+// made at once; one drawing again goes on from its second pair in the next group, which is a
+// pass like any other; a rare one ends the run. A group's end is picked without a branch.
+template <int L>
+struct Carriles {
+  std::uint32_t ma[L], ca[L], mb[L], cb[L], mc[L], cc[L];
+  constexpr Carriles() : ma{}, ca{}, mb{}, cb{}, mc{}, cc{} {
+    for (int p = 0; p < L; ++p) {
+      ma[p] = saltos.a[3 * p + 1], ca[p] = saltos.c[3 * p + 1];
+      mb[p] = saltos.a[3 * p + 2], cb[p] = saltos.c[3 * p + 2];
+      mc[p] = saltos.a[3 * p + 3], cc[p] = saltos.c[3 * p + 3];
+    }
+  }
+};
+constexpr Carriles<8> carriles8;
+constexpr Carriles<16> carriles16;
+
+[[gnu::target("avx2")]] Vuelo volar_avx2(std::uint32_t t, long k, Rango raro) {
+#define CARGAR(v) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v))
+  const __m256i ma = CARGAR(carriles8.ma), ca = CARGAR(carriles8.ca);
+  const __m256i mb = CARGAR(carriles8.mb), cb = CARGAR(carriles8.cb);
+  const __m256i mc = CARGAR(carriles8.mc), cc = CARGAR(carriles8.cc);
+#undef CARGAR
+  const __m256i bits = _mm256_set1_epi32(0x7FFF0000);
+  // The values are below 2^31, so signed compares do.
+  const __m256i uno_1 = _mm256_set1_epi32(static_cast<int>(tercios.uno) - 1);
+  const __m256i uno = _mm256_set1_epi32(static_cast<int>(tercios.uno));
+  const __m256i dos_1 = _mm256_set1_epi32(static_cast<int>(tercios.dos) - 1);
+  const __m256i dos = _mm256_set1_epi32(static_cast<int>(tercios.dos));
+  const __m256i raro_1 = _mm256_set1_epi32(static_cast<int>(raro.bajo << 16) - 1);
+  const __m256i raro_fin = _mm256_set1_epi32(static_cast<int>((raro.bajo + raro.ancho + 1) << 16));
+  const __m256i orden = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i sx = _mm256_setzero_si256(), sy = _mm256_setzero_si256();
+  long j = 0;
+  for (;;) {
+    const __m256i s = _mm256_set1_epi32(static_cast<int>(t));
+    const __m256i a = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(s, ma), ca), bits);
+    const __m256i b = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(s, mb), cb), bits);
+    const __m256i c = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(s, mc), cc), bits);
+    const __m256i medio_a =
+        _mm256_and_si256(_mm256_cmpgt_epi32(a, uno_1), _mm256_cmpgt_epi32(dos, a));
+    const __m256i medio_b =
+        _mm256_and_si256(_mm256_cmpgt_epi32(b, uno_1), _mm256_cmpgt_epi32(dos, b));
+    const __m256i nulo = _mm256_and_si256(medio_a, medio_b);
+    const __m256i es_raro =
+        _mm256_and_si256(_mm256_cmpgt_epi32(c, raro_1), _mm256_cmpgt_epi32(raro_fin, c));
+    const long limite = std::min(8L, k - j);
+    const unsigned dentro = (1u << limite) - 1;
+    const unsigned m_nulo =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(nulo))) & dentro;
+    const unsigned m_raro =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(es_raro))) & dentro;
+    const unsigned f = static_cast<unsigned>(__builtin_ctz(m_nulo | m_raro | (1u << limite)));
+    const __m256i hechos = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(f)), orden);
+    const __m256i dx = _mm256_sub_epi32(_mm256_cmpgt_epi32(a, dos_1), _mm256_cmpgt_epi32(uno, a));
+    const __m256i dy = _mm256_sub_epi32(_mm256_cmpgt_epi32(b, dos_1), _mm256_cmpgt_epi32(uno, b));
+    sx = _mm256_add_epi32(sx, _mm256_and_si256(dx, hechos));
+    sy = _mm256_add_epi32(sy, _mm256_and_si256(dy, hechos));
+    j += f;
+    const unsigned otra = m_nulo >> f & 1u;  // lane f draws again: its pass goes on
+    const unsigned salto = 3 * f + 2 * otra;
+    t = t * saltos.a[salto] + saltos.c[salto];
+    if (f < 8 && !otra) break;  // a rare draw, or the passes allowed, reached
+  }
+  alignas(32) int vx[8], vy[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(vx), sx);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(vy), sy);
+  int dx = 0, dy = 0;
+  for (int p = 0; p < 8; ++p) dx += vx[p], dy += vy[p];
+  return {t, dx, dy, j};
+}
+
+[[gnu::target("avx512f")]] Vuelo volar_avx512(std::uint32_t t, long k, Rango raro) {
+  const __m512i ma = _mm512_loadu_si512(carriles16.ma), ca = _mm512_loadu_si512(carriles16.ca);
+  const __m512i mb = _mm512_loadu_si512(carriles16.mb), cb = _mm512_loadu_si512(carriles16.cb);
+  const __m512i mc = _mm512_loadu_si512(carriles16.mc), cc = _mm512_loadu_si512(carriles16.cc);
+  const __m512i bits = _mm512_set1_epi32(0x7FFF0000);
+  const __m512i uno = _mm512_set1_epi32(static_cast<int>(tercios.uno));
+  const __m512i dos = _mm512_set1_epi32(static_cast<int>(tercios.dos));
+  const __m512i raro_bajo = _mm512_set1_epi32(static_cast<int>(raro.bajo << 16));
+  const __m512i raro_fin = _mm512_set1_epi32(static_cast<int>((raro.bajo + raro.ancho + 1) << 16));
+  const __m512i mas = _mm512_set1_epi32(1), menos = _mm512_set1_epi32(-1);
+  __m512i sx = _mm512_setzero_si512(), sy = _mm512_setzero_si512();
+  long j = 0;
+  for (;;) {
+    const __m512i s = _mm512_set1_epi32(static_cast<int>(t));
+    const __m512i a = _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, ma), ca), bits);
+    const __m512i b = _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, mb), cb), bits);
+    const __m512i c = _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, mc), cc), bits);
+    const __mmask16 bajo_a = _mm512_cmplt_epi32_mask(a, uno),
+                    alto_a = _mm512_cmpge_epi32_mask(a, dos);
+    const __mmask16 bajo_b = _mm512_cmplt_epi32_mask(b, uno),
+                    alto_b = _mm512_cmpge_epi32_mask(b, dos);
+    const unsigned nulo = static_cast<unsigned>(~(bajo_a | alto_a) & ~(bajo_b | alto_b)) & 0xFFFFu;
+    const unsigned es_raro =
+        _mm512_cmpge_epi32_mask(c, raro_bajo) & _mm512_cmplt_epi32_mask(c, raro_fin);
+    const long limite = std::min(16L, k - j);
+    const unsigned dentro = (1u << limite) - 1;
+    const unsigned m_nulo = nulo & dentro;
+    const unsigned f =
+        static_cast<unsigned>(__builtin_ctz(m_nulo | (es_raro & dentro) | (1u << limite)));
+    const __mmask16 hechos = static_cast<__mmask16>((1u << f) - 1);
+    sx = _mm512_mask_add_epi32(sx, hechos & bajo_a, sx, mas);
+    sx = _mm512_mask_add_epi32(sx, hechos & alto_a, sx, menos);
+    sy = _mm512_mask_add_epi32(sy, hechos & bajo_b, sy, mas);
+    sy = _mm512_mask_add_epi32(sy, hechos & alto_b, sy, menos);
+    j += f;
+    const unsigned otra = m_nulo >> f & 1u;
+    const unsigned salto = 3 * f + 2 * otra;
+    t = t * saltos.a[salto] + saltos.c[salto];
+    if (f < 16 && !otra) break;
+  }
+  alignas(64) int vx[16], vy[16];
+  _mm512_store_si512(vx, sx);
+  _mm512_store_si512(vy, sy);
+  int dx = 0, dy = 0;
+  for (int p = 0; p < 16; ++p) dx += vx[p], dy += vy[p];
+  return {t, dx, dy, j};
+}
+
+#endif
+
+using Volar = Vuelo (*)(std::uint32_t, long, Rango);
+
+Volar via_de(vuelo::Via v) {
+#if defined(__x86_64__)
+  if (v == vuelo::AVX512) return volar_avx512;
+  if (v == vuelo::AVX2) return volar_avx2;
+#endif
+  (void)v;
+  return volar_llano;
+}
+
+Volar volar = via_de(vuelo::mejor());
 
 // Moves the walker by a free run: its pixel goes dark and lights at the end, as the passes
 // in between would have left it.
@@ -248,16 +425,22 @@ bool adelanta_troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::
   static const Rango crece = rango(35000, 17);
   mapa.construir(x, y);
   Generador g{estado_rand};
+  // The walker stands on a pixel lit before it came, so marked: it can neither fly from there
+  // nor leave anything new by sticking. Most sticks are such, early in a run.
+  bool fijo = false;
   long hechas = 0;
   while (hechas < n) {
-    const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
-    const long k = std::min({mapa.libres(x, y), caja, n - hechas});
+    long k = fijo ? 0 : mapa.libres(x, y);
     if (k >= VUELO_MINIMO) {
-      int dx, dy;
-      const long j = volar(g.s, dx, dy, k, crece);
-      if (j > 0) trasladar(x, y, x1, y1, dx, dy);
-      hechas += j;
-      if (j == k) continue;
+      const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
+      k = std::min({k, caja, n - hechas});
+    }
+    if (k >= VUELO_MINIMO) {
+      const Vuelo v = volar(g.s, k, crece);
+      g.s = v.s;
+      if (v.pasadas > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
+      hechas += v.pasadas;
+      if (v.pasadas == k) continue;
       anotar_corte(hechas);
     }
     // One pass as the program makes it.
@@ -266,15 +449,17 @@ bool adelanta_troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::
     x1 = static_cast<std::int16_t>(x + 1 - ax);
     y1 = static_cast<std::int16_t>(y + 1 - ay);
     if (getpixel(x1, y1) != 0) {
-      if (getpixel(x, y) != 0) mapa.marcar(x, y);
+      if (!fijo) mapa.quedar(x, y);
       an = static_cast<std::int16_t>(g.azar(360));
       const Punto& p = punto_del_circulo(an, basex, basey, inc, GRADOS);
       x = p.x;
       y = p.y;
+      fijo = getpixel(x, y) != 0;
     } else {
       putpixel(x, y, 0);
       x = x1;
       y = y1;
+      fijo = false;
     }
     putpixel(x, y, 15);
     if (fueracaja(x, y, basex, basey, inc)) {
@@ -283,6 +468,7 @@ bool adelanta_troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::
       const Punto& p = punto_del_circulo(an, basex, basey, inc, GRADOS);
       x = p.x;
       y = p.y;
+      fijo = getpixel(x, y) != 0;
     }
     if (g.azar(35000) == 17 && getmaxx() > inc) {
       if (g.azar(14) == 3) inc = static_cast<std::int16_t>(inc + 7);
@@ -303,15 +489,16 @@ bool adelanta_dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, s
   mapa.construir(x, y);
   Generador g{estado_rand};
   const int ancho = getmaxx() / 3, alto = getmaxy() / 3;
+  bool fijo = false;  // as in adelanta_troco
   long hechas = 0;
   while (hechas < n) {
-    const long k = std::min(mapa.libres(x, y), n - hechas);
+    const long k = fijo ? 0 : std::min(mapa.libres(x, y), n - hechas);
     if (k >= VUELO_MINIMO) {
-      int dx, dy;
-      const long j = volar(g.s, dx, dy, k, salto);
-      if (j > 0) trasladar(x, y, x1, y1, dx, dy);
-      hechas += j;
-      if (j == k) continue;
+      const Vuelo v = volar(g.s, k, salto);
+      g.s = v.s;
+      if (v.pasadas > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
+      hechas += v.pasadas;
+      if (v.pasadas == k) continue;
       anotar_corte(hechas);
     }
     int ax, ay;
@@ -319,20 +506,23 @@ bool adelanta_dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, s
     x1 = static_cast<std::int16_t>(x + 1 - ax);
     y1 = static_cast<std::int16_t>(y + 1 - ay);
     if (getpixel(x1, y1) != 0) {
-      if (getpixel(x, y) != 0) mapa.marcar(x, y);
+      if (!fijo) mapa.quedar(x, y);
       x = static_cast<std::int16_t>(g.azar(ancho));
       y = static_cast<std::int16_t>(g.azar(alto));
+      fijo = getpixel(x, y) != 0;
     } else {
       putpixel(x, y, 0);
       x = x1;
       y = y1;
+      fijo = false;
     }
     putpixel(x, y, 15);
     if (g.azar(5000) == 35) {
       // The walker is left where it stands, lit for good.
-      if (getpixel(x, y) != 0) mapa.marcar(x, y);
+      if (!fijo) mapa.quedar(x, y);
       x = static_cast<std::int16_t>(g.azar(ancho));
       y = static_cast<std::int16_t>(g.azar(alto));
+      fijo = getpixel(x, y) != 0;
     }
     ++hechas;
   }
@@ -345,16 +535,28 @@ bool adelanta_dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, s
 namespace vuelo {
 
 bool disponible(Via v) {
-  return v == LLANA;
+  switch (v) {
+    case LLANA:
+      return true;
+#if defined(__x86_64__)
+    case AVX2:
+      return __builtin_cpu_supports("avx2");
+    case AVX512:
+      return __builtin_cpu_supports("avx512f");
+#endif
+    default:
+      return false;
+  }
 }
 
 Via mejor() {
+  if (disponible(AVX512)) return AVX512;
+  if (disponible(AVX2)) return AVX2;
   return LLANA;
 }
 
 void elegir(Via v) {
-  if (!disponible(v)) return;
-  volar = volar_llano;
+  if (disponible(v)) volar = via_de(v);
 }
 
 }  // namespace vuelo
