@@ -324,10 +324,29 @@ constexpr Carriles<16> carriles16;
   return {t, dx, dy, j};
 }
 
+// With AVX-512, three sets of 16 lanes: the passes as they start with no redraw before them
+// in the group, with one, and with two. A lane that draws again goes on in the next set from
+// the same lane, so a group ends only at a third redraw, a rare draw or the passes allowed.
+struct Juegos {
+  std::uint32_t m[3][3][16], c[3][3][16];  // set, draw of the pass (a, b, further), lane
+  constexpr Juegos() : m{}, c{} {
+    for (int q = 0; q < 3; ++q)
+      for (int d = 0; d < 3; ++d)
+        for (int p = 0; p < 16; ++p) {
+          m[q][d][p] = saltos.a[3 * p + 2 * q + d + 1];
+          c[q][d][p] = saltos.c[3 * p + 2 * q + d + 1];
+        }
+  }
+};
+constexpr Juegos juegos;
+
 [[gnu::target("avx512f")]] Vuelo volar_avx512(std::uint32_t t, long k, Rango raro) {
-  const __m512i ma = _mm512_loadu_si512(carriles16.ma), ca = _mm512_loadu_si512(carriles16.ca);
-  const __m512i mb = _mm512_loadu_si512(carriles16.mb), cb = _mm512_loadu_si512(carriles16.cb);
-  const __m512i mc = _mm512_loadu_si512(carriles16.mc), cc = _mm512_loadu_si512(carriles16.cc);
+  __m512i m[3][3], c[3][3];
+  for (int q = 0; q < 3; ++q)
+    for (int d = 0; d < 3; ++d) {
+      m[q][d] = _mm512_loadu_si512(juegos.m[q][d]);
+      c[q][d] = _mm512_loadu_si512(juegos.c[q][d]);
+    }
   const __m512i bits = _mm512_set1_epi32(0x7FFF0000);
   const __m512i uno = _mm512_set1_epi32(static_cast<int>(tercios.uno));
   const __m512i dos = _mm512_set1_epi32(static_cast<int>(tercios.dos));
@@ -338,31 +357,54 @@ constexpr Carriles<16> carriles16;
   long j = 0;
   for (;;) {
     const __m512i s = _mm512_set1_epi32(static_cast<int>(t));
-    const __m512i a = _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, ma), ca), bits);
-    const __m512i b = _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, mb), cb), bits);
-    const __m512i c = _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, mc), cc), bits);
-    const __mmask16 bajo_a = _mm512_cmplt_epi32_mask(a, uno),
-                    alto_a = _mm512_cmpge_epi32_mask(a, dos);
-    const __mmask16 bajo_b = _mm512_cmplt_epi32_mask(b, uno),
-                    alto_b = _mm512_cmpge_epi32_mask(b, dos);
-    const unsigned nulo = static_cast<unsigned>(~(bajo_a | alto_a) & ~(bajo_b | alto_b)) & 0xFFFFu;
-    const unsigned es_raro =
-        _mm512_cmpge_epi32_mask(c, raro_bajo) & _mm512_cmplt_epi32_mask(c, raro_fin);
+    __mmask16 bajo_a[3], alto_a[3], bajo_b[3], alto_b[3];
+    unsigned nulo[3], especial[3];
+    for (int q = 0; q < 3; ++q) {
+      const __m512i a =
+          _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, m[q][0]), c[q][0]), bits);
+      const __m512i b =
+          _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, m[q][1]), c[q][1]), bits);
+      const __m512i e =
+          _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, m[q][2]), c[q][2]), bits);
+      bajo_a[q] = _mm512_cmplt_epi32_mask(a, uno);
+      alto_a[q] = _mm512_cmpge_epi32_mask(a, dos);
+      bajo_b[q] = _mm512_cmplt_epi32_mask(b, uno);
+      alto_b[q] = _mm512_cmpge_epi32_mask(b, dos);
+      nulo[q] =
+          static_cast<unsigned>(~(bajo_a[q] | alto_a[q]) & ~(bajo_b[q] | alto_b[q])) & 0xFFFFu;
+      especial[q] =
+          nulo[q] | (_mm512_cmpge_epi32_mask(e, raro_bajo) & _mm512_cmplt_epi32_mask(e, raro_fin));
+    }
     const long limite = std::min(16L, k - j);
-    const unsigned dentro = (1u << limite) - 1;
-    const unsigned m_nulo = nulo & dentro;
-    const unsigned f =
-        static_cast<unsigned>(__builtin_ctz(m_nulo | (es_raro & dentro) | (1u << limite)));
-    const __mmask16 hechos = static_cast<__mmask16>((1u << f) - 1);
-    sx = _mm512_mask_add_epi32(sx, hechos & bajo_a, sx, mas);
-    sx = _mm512_mask_add_epi32(sx, hechos & alto_a, sx, menos);
-    sy = _mm512_mask_add_epi32(sy, hechos & bajo_b, sy, mas);
-    sy = _mm512_mask_add_epi32(sy, hechos & alto_b, sy, menos);
-    j += f;
-    const unsigned otra = m_nulo >> f & 1u;
-    const unsigned salto = 3 * f + 2 * otra;
+    const unsigned dentro = (1u << limite) - 1, tope = 1u << limite;
+    // Set q covers lanes f[q] to f[q + 1]; a lane past the passes allowed ends the group.
+    const unsigned f0 = static_cast<unsigned>(__builtin_ctz((especial[0] & dentro) | tope));
+    const unsigned r0 = (nulo[0] & dentro) >> f0 & 1u;
+    const unsigned desde1 = ~((1u << f0) - 1);
+    const unsigned g1 =
+        static_cast<unsigned>(__builtin_ctz((especial[1] & dentro & desde1) | tope));
+    const unsigned f1 = r0 ? g1 : f0;
+    const unsigned r1 = r0 & (nulo[1] & dentro) >> f1;
+    const unsigned desde2 = ~((1u << f1) - 1);
+    const unsigned g2 =
+        static_cast<unsigned>(__builtin_ctz((especial[2] & dentro & desde2) | tope));
+    const unsigned f2 = (r1 & 1u) ? g2 : f1;
+    const unsigned r2 = r1 & (nulo[2] & dentro) >> f2 & 1u;
+    const unsigned en0 = (1u << f0) - 1, en1 = ((1u << f1) - 1) & desde1,
+                   en2 = ((1u << f2) - 1) & desde2;
+    const __mmask16 en[3] = {static_cast<__mmask16>(en0), static_cast<__mmask16>(en1),
+                             static_cast<__mmask16>(en2)};
+    for (int q = 0; q < 3; ++q) {
+      sx = _mm512_mask_add_epi32(sx, en[q] & bajo_a[q], sx, mas);
+      sx = _mm512_mask_add_epi32(sx, en[q] & alto_a[q], sx, menos);
+      sy = _mm512_mask_add_epi32(sy, en[q] & bajo_b[q], sy, mas);
+      sy = _mm512_mask_add_epi32(sy, en[q] & alto_b[q], sy, menos);
+    }
+    j += f2;
+    const unsigned redibujos = r0 + (r1 & 1u) + r2;
+    const unsigned salto = 3 * f2 + 2 * redibujos;
     t = t * saltos.a[salto] + saltos.c[salto];
-    if (f < 16 && !otra) break;
+    if (f2 < 16 && !r2) break;  // a rare draw, or the passes allowed, reached
   }
   alignas(64) int vx[16], vy[16];
   _mm512_store_si512(vx, sx);
