@@ -112,7 +112,7 @@ struct Generador {
 // lit pixel: a walker far from every mark is far from every lit pixel.
 constexpr int LADO = 8;
 constexpr int CW = ANCHO / LADO, CH = ALTO / LADO;
-constexpr int TOPE = 40;
+constexpr int TOPE = CW;  // no cap: no two cells are that far apart
 
 struct Mapa {
   std::uint8_t marcada[CH][CW];
