@@ -17,8 +17,10 @@ namespace mv {
 
 namespace {
 
-// Fewer passes than this at once and the map's set-up costs more than it saves.
-constexpr long UMBRAL = 1L << 15;
+// Every so many passes, how many flew is looked at: where fewer than half did, as when most
+// walkers stick at once, the program's loop is as quick, and takes the next PAUSA.
+constexpr long TRAMO = 1L << 18;
+constexpr long PAUSA = 8 * TRAMO;
 // Free runs shorter than this are made as ordinary passes.
 constexpr long VUELO_MINIMO = 4;
 
@@ -57,7 +59,7 @@ Rango rango(int n, int k) {
 // Where azar(3) turns 1 and 2: the move 1 - azar(3) is +1 below the first, -1 from the second.
 struct Tercios {
   std::uint32_t uno, dos;  // as states' bits 16 to 30, shifted in place
-  Tercios() : uno(0), dos(0) {
+  constexpr Tercios() : uno(0), dos(0) {
     for (std::uint32_t r = 32767; r > 0; --r) {
       const int v = azar_de(r << 16, 3);
       if (v >= 1) uno = r << 16;
@@ -65,7 +67,7 @@ struct Tercios {
     }
   }
 };
-const Tercios tercios;
+constexpr Tercios tercios;
 
 inline int paso(std::uint32_t estado) {
   const std::uint32_t v = estado & 0x7FFF0000u;
@@ -205,7 +207,9 @@ struct Mapa {
     const int qx = std::clamp(x, 0, ANCHO - 1), qy = std::clamp(y, 0, ALTO - 1);
     const int d = dist[qy / LADO][qx / LADO];
     const long por_mapa = d > 0 ? static_cast<long>(d - 1) * LADO : 0;
-    const long fuera = std::max(std::abs(x - qx), std::abs(y - qy));
+    // Capped well short of half the 16-bit range: a walker that far out may come back round
+    // the other way, as its coordinates wrap.
+    const long fuera = std::min(std::max(std::abs(x - qx), std::abs(y - qy)), 30000);
     return std::max(por_mapa, fuera - 1);
   }
 };
@@ -441,14 +445,24 @@ inline void trasladar(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::i
   y1 = y;
 }
 
-inline void anotar_corte(long pasada) {
-  if (vuelo::cortes) vuelo::cortes->push_back(pasada);
+// pasada: counted from the call's first pass, which is the countdown's desde-th (from 0).
+inline void anotar_corte(long desde, long pasada) {
+  if (vuelo::cortes) vuelo::cortes->push_back(desde + pasada);
 }
 
-// This pass and those the countdown lets by after it, or 0 when they are too few.
+// This pass and those the countdown lets by after it, or 0 when the kit may not take them.
 long pasadas_permitidas() {
-  const long n = 1 + std::max(plataforma::sondeos_libres, 0L);
-  return atajos && n >= UMBRAL ? n : 0;
+  return atajos ? 1 + std::max(plataforma::sondeos_libres, 0L) : 0;
+}
+
+// Whether the stretch just made flew too little to go on; then the program's loop takes the
+// next passes.
+bool ceder(long& hechas_antes, long& volados, long hechas) {
+  if (hechas - hechas_antes < TRAMO) return false;
+  const bool poco = volados * 2 < hechas - hechas_antes;
+  hechas_antes = hechas;
+  volados = 0;
+  return poco;
 }
 
 // The polls of the passes made after the first, as kbhit would have counted them down.
@@ -456,10 +470,16 @@ void consumir(long n) {
   plataforma::sondeos_libres -= n - 1;
 }
 
+// Made n passes, or fewer than allowed and hands the next ones to the program's loop.
+void terminar(long n, long permitidas) {
+  consumir(n);
+  if (n < permitidas) vuelo::hasta = plataforma::sondeos_libres - PAUSA;
+}
+
 }  // namespace
 
-bool adelanta_troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::int16_t& y1_,
-                    std::int16_t& an_, std::int16_t basex, std::int16_t basey, std::int16_t& inc_) {
+bool vuelo::troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::int16_t& y1_,
+                  std::int16_t& an_, std::int16_t basex, std::int16_t basey, std::int16_t& inc_) {
   const long n = pasadas_permitidas();
   if (n == 0) return false;
   // Copies, kept in registers, written back at the end.
@@ -470,8 +490,11 @@ bool adelanta_troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::
   // The walker stands on a pixel lit before it came, so marked: it can neither fly from there
   // nor leave anything new by sticking. Most sticks are such, early in a run.
   bool fijo = false;
-  long hechas = 0;
+  const long primera = plataforma::sondeos_fijados - plataforma::sondeos_libres - 1;
+  long hechas = 0, desde = 0, volados = 0;
   while (hechas < n) {
+    if (ceder(desde, volados, hechas)) [[unlikely]]
+      break;
     long k = fijo ? 0 : mapa.libres(x, y);
     if (k >= VUELO_MINIMO) {
       const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
@@ -482,8 +505,9 @@ bool adelanta_troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::
       g.s = v.s;
       if (v.pasadas > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
       hechas += v.pasadas;
+      volados += v.pasadas;
       if (v.pasadas == k) continue;
-      anotar_corte(hechas);
+      anotar_corte(primera, hechas);
     }
     // One pass as the program makes it.
     int ax, ay;
@@ -519,11 +543,11 @@ bool adelanta_troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::
   }
   estado_rand = g.s;
   x_ = x, y_ = y, x1_ = x1, y1_ = y1, an_ = an, inc_ = inc;
-  consumir(n);
+  terminar(hechas, n);
   return true;
 }
 
-bool adelanta_dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::int16_t& y1_) {
+bool vuelo::dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::int16_t& y1_) {
   const long n = pasadas_permitidas();
   if (n == 0) return false;
   std::int16_t x = x_, y = y_, x1 = x1_, y1 = y1_;
@@ -532,16 +556,20 @@ bool adelanta_dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, s
   Generador g{estado_rand};
   const int ancho = getmaxx() / 3, alto = getmaxy() / 3;
   bool fijo = false;  // as in adelanta_troco
-  long hechas = 0;
+  const long primera = plataforma::sondeos_fijados - plataforma::sondeos_libres - 1;
+  long hechas = 0, desde = 0, volados = 0;
   while (hechas < n) {
+    if (ceder(desde, volados, hechas)) [[unlikely]]
+      break;
     const long k = fijo ? 0 : std::min(mapa.libres(x, y), n - hechas);
     if (k >= VUELO_MINIMO) {
       const Vuelo v = volar(g.s, k, salto);
       g.s = v.s;
       if (v.pasadas > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
       hechas += v.pasadas;
+      volados += v.pasadas;
       if (v.pasadas == k) continue;
-      anotar_corte(hechas);
+      anotar_corte(primera, hechas);
     }
     int ax, ay;
     g.vecino(ax, ay);
@@ -570,7 +598,7 @@ bool adelanta_dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, s
   }
   estado_rand = g.s;
   x_ = x, y_ = y, x1_ = x1, y1_ = y1;
-  consumir(n);
+  terminar(hechas, n);
   return true;
 }
 

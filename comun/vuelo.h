@@ -5,23 +5,52 @@
 // of its moves matter, and those are taken without touching the screen.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
+
+#include "grafico.h"
 
 namespace mv {
 
 // Whether the kit may take passes at once; off, every pass runs in the program's loop.
 inline bool atajos = true;
 
-// Called at the top of a pass, once kbhit has let it go: makes this pass and those the
-// countdown lets by after it, and returns true; false, having done nothing, when the
-// countdown lets too few go by for the set-up to pay (then the program's loop makes the pass).
+namespace vuelo {
+
+// Fewer passes than this at once and the maps' set-up costs more than it saves.
+constexpr long UMBRAL = 1L << 15;
+// Where few passes of a stretch could be taken at once, the next ones are left to the
+// program's loop until the countdown is down to this; a fresh countdown ends that.
+inline long hasta = LONG_MAX;
+
+bool troco(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1, std::int16_t& an,
+           std::int16_t basex, std::int16_t basey, std::int16_t& inc);
+bool dispersos(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1);
+
+inline bool conviene() {
+  const long libres = plataforma::sondeos_libres;
+  return libres >= UMBRAL - 1 && libres <= hasta;
+}
+
+}  // namespace vuelo
+
+// Called at the top of a pass, once kbhit has let it go: makes this pass and some of those
+// the countdown lets by after it, up to all of them, and returns true; false, having done
+// nothing, when the countdown lets too few go by for the set-up to pay (then the program's
+// loop makes the pass). Inline, so that a pass left to the program costs two compares.
 //
 // morvela3's pass: the step, the launch on the circle, the box and the rare growth.
-bool adelanta_troco(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1,
-                    std::int16_t& an, std::int16_t basex, std::int16_t basey, std::int16_t& inc);
+inline bool adelanta_troco(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1,
+                           std::int16_t& an, std::int16_t basex, std::int16_t basey,
+                           std::int16_t& inc) {
+  return vuelo::conviene() && vuelo::troco(x, y, x1, y1, an, basex, basey, inc);
+}
 // morvela1's pass: the step, the launch in the rectangle and the rare jump.
-bool adelanta_dispersos(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1);
+inline bool adelanta_dispersos(std::int16_t& x, std::int16_t& y, std::int16_t& x1,
+                               std::int16_t& y1) {
+  return vuelo::conviene() && vuelo::dispersos(x, y, x1, y1);
+}
 
 namespace vuelo {
 
@@ -33,7 +62,7 @@ Via mejor();
 void elegir(Via v);
 
 // Where set, each pass at which a free run stopped short before a rare draw, counted from the
-// call's first pass (0): the tests aim a run's end at them.
+// first pass (0) of the countdown then running: the tests aim a run's end at them.
 inline std::vector<long>* cortes = nullptr;
 
 }  // namespace vuelo
