@@ -19,8 +19,8 @@ namespace {
 
 // Every so many passes, how many flew is looked at: where fewer than half did, as when most
 // walkers stick at once, the program's loop is as quick, and takes the next PAUSA.
-constexpr long TRAMO = 1L << 18;
-constexpr long PAUSA = 8 * TRAMO;
+constexpr long TRAMO = 1L << 16;
+constexpr long PAUSA = 16 * TRAMO;
 // Free runs shorter than this are made as ordinary passes.
 constexpr long VUELO_MINIMO = 4;
 
@@ -450,9 +450,9 @@ inline void anotar_corte(long desde, long pasada) {
   if (vuelo::cortes) vuelo::cortes->push_back(desde + pasada);
 }
 
-// This pass and those the countdown lets by after it, or 0 when the kit may not take them.
+// This pass and those the countdown lets by after it.
 long pasadas_permitidas() {
-  return atajos ? 1 + std::max(plataforma::sondeos_libres, 0L) : 0;
+  return 1 + std::max(plataforma::sondeos_libres, 0L);
 }
 
 // Whether the stretch just made flew too little to go on; then the program's loop takes the
@@ -478,12 +478,10 @@ void terminar(long n, long permitidas) {
 
 }  // namespace
 
-bool vuelo::troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::int16_t& y1_,
-                  std::int16_t& an_, std::int16_t basex, std::int16_t basey, std::int16_t& inc_) {
+vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::int16_t inc,
+                          std::int16_t basex, std::int16_t basey) {
   const long n = pasadas_permitidas();
-  if (n == 0) return false;
-  // Copies, kept in registers, written back at the end.
-  std::int16_t x = x_, y = y_, x1 = x1_, y1 = y1_, an = an_, inc = inc_;
+  std::int16_t x1 = 0, y1 = 0;
   static const Rango crece = rango(35000, 17);
   mapa.construir(x, y);
   Generador g{estado_rand};
@@ -542,15 +540,13 @@ bool vuelo::troco(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::in
     ++hechas;
   }
   estado_rand = g.s;
-  x_ = x, y_ = y, x1_ = x1, y1_ = y1, an_ = an, inc_ = inc;
   terminar(hechas, n);
-  return true;
+  return {x, y, x1, y1, an, inc};
 }
 
-bool vuelo::dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std::int16_t& y1_) {
+vuelo::Dispersos vuelo::dispersos(std::int16_t x, std::int16_t y) {
   const long n = pasadas_permitidas();
-  if (n == 0) return false;
-  std::int16_t x = x_, y = y_, x1 = x1_, y1 = y1_;
+  std::int16_t x1 = 0, y1 = 0;
   static const Rango salto = rango(5000, 35);
   mapa.construir(x, y);
   Generador g{estado_rand};
@@ -597,9 +593,8 @@ bool vuelo::dispersos(std::int16_t& x_, std::int16_t& y_, std::int16_t& x1_, std
     ++hechas;
   }
   estado_rand = g.s;
-  x_ = x, y_ = y, x1_ = x1, y1_ = y1;
   terminar(hechas, n);
-  return true;
+  return {x, y, x1, y1};
 }
 
 namespace vuelo {

@@ -24,32 +24,50 @@ constexpr long UMBRAL = 1L << 15;
 // program's loop until the countdown is down to this; a fresh countdown ends that.
 inline long hasta = LONG_MAX;
 
-bool troco(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1, std::int16_t& an,
-           std::int16_t basex, std::int16_t basey, std::int16_t& inc);
-bool dispersos(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1);
+// The program's state the passes change, handed in by value and back as the result, in
+// registers: the program's own never has its address taken, and stays in registers through
+// its loop. The candidate goes out only: every pass draws it afresh.
+struct Troco {
+  std::int16_t x, y, x1, y1, an, inc;
+};
+struct Dispersos {
+  std::int16_t x, y, x1, y1;
+};
+Troco troco(std::int16_t x, std::int16_t y, std::int16_t an, std::int16_t inc, std::int16_t basex,
+            std::int16_t basey);
+Dispersos dispersos(std::int16_t x, std::int16_t y);
 
 inline bool conviene() {
   const long libres = plataforma::sondeos_libres;
-  return libres >= UMBRAL - 1 && libres <= hasta;
+  return libres >= UMBRAL - 1 && libres <= hasta && atajos;
 }
 
 }  // namespace vuelo
 
 // Called at the top of a pass, once kbhit has let it go: makes this pass and some of those
 // the countdown lets by after it, up to all of them, and returns true; false, having done
-// nothing, when the countdown lets too few go by for the set-up to pay (then the program's
-// loop makes the pass). Inline, so that a pass left to the program costs two compares.
+// nothing, when the countdown lets too few go by for the set-up to pay, or the kit has left
+// them to the program's loop for now (then the loop makes the pass). Inline, so that a pass left to
+// the program costs two compares.
 //
 // morvela3's pass: the step, the launch on the circle, the box and the rare growth.
 inline bool adelanta_troco(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1,
                            std::int16_t& an, std::int16_t basex, std::int16_t basey,
                            std::int16_t& inc) {
-  return vuelo::conviene() && vuelo::troco(x, y, x1, y1, an, basex, basey, inc);
+  if (!vuelo::conviene()) [[likely]]
+    return false;
+  const vuelo::Troco t = vuelo::troco(x, y, an, inc, basex, basey);
+  x = t.x, y = t.y, x1 = t.x1, y1 = t.y1, an = t.an, inc = t.inc;
+  return true;
 }
 // morvela1's pass: the step, the launch in the rectangle and the rare jump.
 inline bool adelanta_dispersos(std::int16_t& x, std::int16_t& y, std::int16_t& x1,
                                std::int16_t& y1) {
-  return vuelo::conviene() && vuelo::dispersos(x, y, x1, y1);
+  if (!vuelo::conviene()) [[likely]]
+    return false;
+  const vuelo::Dispersos d = vuelo::dispersos(x, y);
+  x = d.x, y = d.y, x1 = d.x1, y1 = d.y1;
+  return true;
 }
 
 namespace vuelo {
