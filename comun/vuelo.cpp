@@ -544,59 +544,6 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
   return {x, y, x1, y1, an, inc};
 }
 
-vuelo::Dispersos vuelo::dispersos(std::int16_t x, std::int16_t y) {
-  const long n = pasadas_permitidas();
-  std::int16_t x1 = 0, y1 = 0;
-  static const Rango salto = rango(5000, 35);
-  mapa.construir(x, y);
-  Generador g{estado_rand};
-  const int ancho = getmaxx() / 3, alto = getmaxy() / 3;
-  bool fijo = false;  // as in adelanta_troco
-  const long primera = plataforma::sondeos_fijados - plataforma::sondeos_libres - 1;
-  long hechas = 0, desde = 0, volados = 0;
-  while (hechas < n) {
-    if (ceder(desde, volados, hechas)) [[unlikely]]
-      break;
-    const long k = fijo ? 0 : std::min(mapa.libres(x, y), n - hechas);
-    if (k >= VUELO_MINIMO) {
-      const Vuelo v = volar(g.s, k, salto);
-      g.s = v.s;
-      if (v.pasadas > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
-      hechas += v.pasadas;
-      volados += v.pasadas;
-      if (v.pasadas == k) continue;
-      anotar_corte(primera, hechas);
-    }
-    int ax, ay;
-    g.vecino(ax, ay);
-    x1 = static_cast<std::int16_t>(x + 1 - ax);
-    y1 = static_cast<std::int16_t>(y + 1 - ay);
-    if (getpixel(x1, y1) != 0) {
-      if (!fijo) mapa.quedar(x, y);
-      x = static_cast<std::int16_t>(g.azar(ancho));
-      y = static_cast<std::int16_t>(g.azar(alto));
-      fijo = getpixel(x, y) != 0;
-    } else {
-      putpixel(x, y, 0);
-      x = x1;
-      y = y1;
-      fijo = false;
-    }
-    putpixel(x, y, 15);
-    if (g.azar(5000) == 35) {
-      // The walker is left where it stands, lit for good.
-      if (!fijo) mapa.quedar(x, y);
-      x = static_cast<std::int16_t>(g.azar(ancho));
-      y = static_cast<std::int16_t>(g.azar(alto));
-      fijo = getpixel(x, y) != 0;
-    }
-    ++hechas;
-  }
-  estado_rand = g.s;
-  terminar(hechas, n);
-  return {x, y, x1, y1};
-}
-
 namespace vuelo {
 
 bool disponible(Via v) {

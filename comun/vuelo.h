@@ -30,12 +30,8 @@ inline long hasta = LONG_MAX;
 struct Troco {
   std::int16_t x, y, x1, y1, an, inc;
 };
-struct Dispersos {
-  std::int16_t x, y, x1, y1;
-};
 Troco troco(std::int16_t x, std::int16_t y, std::int16_t an, std::int16_t inc, std::int16_t basex,
             std::int16_t basey);
-Dispersos dispersos(std::int16_t x, std::int16_t y);
 
 inline bool conviene() {
   const long libres = plataforma::sondeos_libres;
@@ -58,15 +54,6 @@ inline bool adelanta_troco(std::int16_t& x, std::int16_t& y, std::int16_t& x1, s
     return false;
   const vuelo::Troco t = vuelo::troco(x, y, an, inc, basex, basey);
   x = t.x, y = t.y, x1 = t.x1, y1 = t.y1, an = t.an, inc = t.inc;
-  return true;
-}
-// morvela1's pass: the step, the launch in the rectangle and the rare jump.
-inline bool adelanta_dispersos(std::int16_t& x, std::int16_t& y, std::int16_t& x1,
-                               std::int16_t& y1) {
-  if (!vuelo::conviene()) [[likely]]
-    return false;
-  const vuelo::Dispersos d = vuelo::dispersos(x, y);
-  x = d.x, y = d.y, x1 = d.x1, y1 = d.y1;
   return true;
 }
 

@@ -105,7 +105,7 @@ struct Caso {
   const char* programa;
   long pasadas_max;
 };
-constexpr Caso casos[] = {{"morvela1", 3000000}, {"morvela3", 4000000}};
+constexpr Caso casos[] = {{"morvela3", 4000000}};
 
 class Atajos : public testing::TestWithParam<mv::vuelo::Via> {
  protected:
