@@ -25,7 +25,7 @@ inline int rand() {
 // rand() * n / 32768 in 32-bit arithmetic, from the state that draw leaves: 0 to n - 1 for n
 // up to 32768, and past it for n up to 65536 (the programs go to 35000). Worked on the draw's
 // bits where they stand in the state, shifted once: the same value, an instruction less.
-inline int azar_de(std::uint32_t estado, int n) {
+constexpr int azar_de(std::uint32_t estado, int n) {
   return static_cast<int>((std::uint64_t{estado & 0x7FFF0000u} * static_cast<std::uint32_t>(n)) >>
                           31);
 }

@@ -6,3 +6,4 @@
 #include "caminante.h"
 #include "grafico.h"
 #include "marco.h"
+#include "vuelo.h"

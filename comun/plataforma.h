@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "grafico.h"
+#include "vuelo.h"
 
 namespace mv::plataforma {
 
@@ -16,6 +17,7 @@ namespace mv::plataforma {
 inline long sondeos_fijados = 0;
 inline void fijar_sondeos(long n) {
   sondeos_libres = sondeos_fijados = n;
+  vuelo::hasta = LONG_MAX;
 }
 inline long sondeos_pasados() {
   return sondeos_fijados - std::max(sondeos_libres, 0L);

@@ -76,22 +76,34 @@ marca() {  # condición awk
 
 # Instructions per headless pass, from valgrind's count over a run of PASADAS_VALGRIND
 # passes (or the number given) less that of a run with none (start, card and exit). Prints
-# "-" without valgrind.
+# "-" without valgrind. Valgrind works long double out in double precision, so a trunk program
+# may launch some walkers a pixel away and make another run: the figure is marked "*" where the
+# run under valgrind did not end as the same run does natively (screen, generator, passes). It
+# also hides AVX-512 from the program, which then takes its AVX2 or plain paths.
 PASADAS_VALGRIND=1000000
-irefs() {  # banco_simulado programa reloj pasadas
+irefs() {  # banco_simulado programa reloj pasadas; prints "instrucciones huella"
+  local salida
+  salida="$(mktemp -p "$tmp")"
   valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null \
-    "$1" "$2" --reloj "$3" --pasadas "$4" 2>&1 >/dev/null | sed -n 's/.*I *refs: *//p' | tr -d ,
+    "$1" "$2" --reloj "$3" --pasadas "$4" 2>&1 >"$salida" | sed -n 's/.*I *refs: *//p' | tr -d ,
+  valor huella "$(cat "$salida")"
+  rm -f "$salida"
 }
 instrucciones() {  # banco_simulado programa reloj [pasadas]
   if ! command -v valgrind >/dev/null; then
     echo -
     return
   fi
-  local n0 n1 n="${4:-$PASADAS_VALGRIND}"
-  n0="$(irefs "$1" "$2" "$3" 0)"
-  n1="$(irefs "$1" "$2" "$3" "$n")"
-  awk -v a="$n0" -v b="$n1" -v n="$n" 'BEGIN { printf "%.1f", (b - a) / n }'
+  local n0 n1 h nativa n="${4:-$PASADAS_VALGRIND}"
+  n0="$(irefs "$1" "$2" "$3" 0 | head -n 1)"
+  { read -r n1 && read -r h; } < <(irefs "$1" "$2" "$3" "$n")
+  nativa="$(valor huella "$("$1" "$2" --reloj "$3" --pasadas "$n")")"
+  awk -v a="$n0" -v b="$n1" -v n="$n" -v otra="$([ "$h" = "$nativa" ] || echo '*')" \
+    'BEGIN { printf "%.1f%s", (b - a) / n, otra }'
 }
+OTRA_CORRIDA="  * bajo valgrind, otra corrida que la de esta máquina: valgrind calcula el long double
+    con precisión de double y algunos caminantes salen un píxel más allá; la cifra es la de esa
+    otra corrida. Sin marca, la misma corrida (pantalla, generador y pasadas iguales)."
 # The same for every program at once, one line "programa instrucciones" each.
 instrucciones_de_todos() {  # banco_simulado
   local p
@@ -200,7 +212,7 @@ comparar() {
       "$(razon_de "$a" "$b")" "$(razon_de "$ma" "$mb")" \
       "$(cut -d' ' -f3 <<<"${la[$i]}")" "$(cut -d' ' -f3 <<<"${lb[$i]}")" "<= $o"
   done
-  command -v valgrind >/dev/null || echo "  * sin valgrind: no se cuentan instrucciones"
+  if command -v valgrind >/dev/null; then echo "$OTRA_CORRIDA"; else echo "  sin valgrind: no se cuentan instrucciones"; fi
 }
 
 if [ -n "$referencia" ]; then
@@ -289,8 +301,9 @@ if command -v valgrind >/dev/null; then
   echo "Corridas largas con el reloj $RELOJ_LARGO: instrucciones por pasada (valgrind)."
   printf "%-10s %12s %13s %9s %4s\n" programa pasadas "instr/pasada" objetivo ok
   while read -r p n v o; do
-    printf "%-10s %12s %13s %9s %4s\n" "$p" "$n" "$v" "<= $o" "$(marca "$v <= $o")"
+    printf "%-10s %12s %13s %9s %4s\n" "$p" "$n" "$v" "<= $o" "$(marca "${v%\*} <= $o")"
   done < <(instrucciones_largas "$sim")
+  echo "$OTRA_CORRIDA"
 else
   echo "Sin valgrind: no se cuentan las instrucciones por pasada (paquete valgrind)."
 fi

@@ -5,11 +5,14 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "grafico.h"
+#include "marco.h"
 #include "programas.h"
 #include "simulado.h"
 
@@ -33,6 +36,17 @@ mv::simulado::Resultado correr(const mv::Programa& p, long reloj, long pasadas) 
   g.teclas = {0, pasadas};     // the card's key at once, the end after that many passes
   g.responder_esperas = true;  // morvela41's pauses take a key at once
   return mv::simulado::correr(p.principal, g);
+}
+
+// What the run left, in one number: the screen, the generator and the passes. Under valgrind,
+// which works long double out in double precision, a trunk program can make another run.
+unsigned long long huella(const mv::simulado::Resultado& r) {
+  unsigned long long h = 1469598103934665603ull;
+  const auto mezclar = [&](unsigned long long v) { h = (h ^ v) * 1099511628211ull; };
+  for (std::uint8_t p : mv::pixeles) mezclar(p);
+  mezclar(mv::estado_rand);
+  mezclar(static_cast<unsigned long long>(r.sondeos));
+  return h;
 }
 
 long memoria_kib() {
@@ -93,7 +107,7 @@ int main(int argc, char** argv) {
       pasadas = static_cast<long>(pasadas * std::min(factor * 1.05, 100.0));
     }
   }
-  std::printf("pasos=%ld segundos=%.3f pasos_s=%.0f espera_ms=%ld memoria_kib=%ld\n", r.sondeos, s,
-              r.sondeos / s, r.ms, memoria_kib());
+  std::printf("pasos=%ld segundos=%.3f pasos_s=%.0f espera_ms=%ld memoria_kib=%ld huella=%016llx\n",
+              r.sondeos, s, r.sondeos / s, r.ms, memoria_kib(), huella(r));
   return 0;
 }

@@ -21,6 +21,8 @@ int morvela3() {
   lanzacirc(x, y, an, basex, basey, inc, GRADOS);
   putpixel(x, y, 15);
   while (!kbhit()) {
+    // Where the countdown lets many passes go by, the kit makes them at once, as these would.
+    if (adelanta_troco(x, y, x1, y1, an, basex, basey, inc)) continue;
     if (avanza(x, y, x1, y1) == PEGADO) lanzacirc(x, y, an, basex, basey, inc, GRADOS);
     putpixel(x, y, 15);
     if (fueracaja(x, y, basex, basey, inc)) {
