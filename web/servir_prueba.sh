@@ -6,6 +6,7 @@
 set -uo pipefail
 web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 raiz="$(dirname "$web")"
+. "$raiz/tests/esperar.sh"
 tmp="$(mktemp -d)"
 servidor=""
 ocupante=""
@@ -42,7 +43,7 @@ python3 -c 'import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print(flush=True); time.sleep(60)' \
   "$puerto" >"$tmp/ocupado" &
 ocupante=$!
-for _ in $(seq 100); do [ -s "$tmp/ocupado" ] && break; sleep 0.05; done
+hasta 30 test -s "$tmp/ocupado"
 # Found at once, also before the build that would otherwise come first.
 for orden in "web/servir.sh" "web/servir.sh --comprobar" "web/construir.sh --servir" "./morvela web"; do
   inicio=$EPOCHREALTIME
@@ -59,7 +60,7 @@ ocupante=""
 puerto="$(libre)"
 MORVELA_PUERTO="$puerto" "$web/servir.sh" >"$tmp/out" 2>"$tmp/err" &
 servidor=$!
-for _ in $(seq 100); do grep -q http "$tmp/out" && break; sleep 0.05; done
+hasta 30 grep -q http "$tmp/out"
 grep -qx "Edición web en http://127.0.0.1:$puerto/ (Ctrl+C para terminar)" "$tmp/out"
 resultado "dice su dirección" $?
 
@@ -174,8 +175,8 @@ resultado "los clientes lentos se cortan a los 10 s ($(sed -n 's/^cortados=//p' 
 resultado "ninguna línea por petición ni error" $?
 
 kill -TERM "$servidor"
-for _ in $(seq 100); do kill -0 "$servidor" 2>/dev/null || break; sleep 0.05; done
-! kill -0 "$servidor" 2>/dev/null && [ ! -s "$tmp/err" ]
+terminado() { ! kill -0 "$servidor" 2>/dev/null; }
+hasta 5 terminado && [ ! -s "$tmp/err" ]
 resultado "termina con su señal, en silencio" $?
 servidor=""
 

@@ -5,6 +5,7 @@
 # windows. Only when Xvfb is missing does it fall back to the DISPLAY it was given.
 # VENTANAX names the helper that finds, closes and photographs the window.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../esperar.sh"
 
 prog="$1"
 caso="$2"
@@ -51,13 +52,11 @@ pantalla_propia() {
   }
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/pantalla" >/dev/null 2>&1 &
   xvfb=$!
-  local i
-  for i in $(seq 200); do
-    [ -s "$tmp/pantalla" ] && break
-    kill -0 "$xvfb" 2>/dev/null || falla "Xvfb no arrancó"
-    sleep 0.025
-  done
-  [ -s "$tmp/pantalla" ] || falla "Xvfb no dio número de pantalla"
+  xvfb_vivo() { kill -0 "$xvfb" 2>/dev/null; }
+  mientras=xvfb_vivo hasta 20 test -s "$tmp/pantalla" || {
+    xvfb_vivo || falla "Xvfb no arrancó"
+    falla "Xvfb no dio número de pantalla"
+  }
   export DISPLAY=":$(head -n1 "$tmp/pantalla")"
 }
 
@@ -117,37 +116,25 @@ vivo() {
   kill -0 "$pid" 2>/dev/null
 }
 
+# Polls until the command succeeds, or the limit (seconds) passes or the program ends: then
+# false, for a case that says what it last saw.
+intentar() {  # limite orden...
+  mientras=vivo hasta "$@"
+}
+
 # Polls until the command succeeds; fails with the description after the limit (seconds).
 esperar() {  # limite descripcion orden...
   local limite="$1" que="$2"
   shift 2
-  local fin=$((SECONDS + limite))
-  until "$@"; do
-    vivo || falla "el programa terminó mientras se esperaba: $que"
-    [ "$SECONDS" -le "$fin" ] || falla "no ocurrió en ${limite} s: $que"
-    sleep 0.03
-  done
-}
-
-# Polls until the command succeeds, or the limit (seconds) passes or the program ends: then
-# false, for a case that says what it last saw.
-intentar() {  # limite orden...
-  local fin=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    vivo && [ "$SECONDS" -le "$fin" ] || return 1
-    sleep 0.03
-  done
+  intentar "$limite" "$@" && return 0
+  vivo || falla "el programa terminó mientras se esperaba: $que"
+  falla "no ocurrió en ${limite} s: $que"
 }
 
 # The program's end within the limit; sets estado.
 esperar_fin() {  # limite
-  local i
-  for i in $(seq $(($1 * 50))); do
-    vivo || break
-    sleep 0.02
-  done
-  vivo && falla "el programa sigue abierto $1 s después"
+  muerto() { ! vivo; }
+  hasta "$1" muerto || falla "el programa sigue abierto $1 s después"
   estado=0
   wait "$pid" || estado=$?
   pid=""
@@ -515,11 +502,7 @@ case "$caso" in
         [ -z "$juicio" ]
       }
       juicio="la ventana no tomó el tamaño"
-      for _ in $(seq 50); do
-        encaja && break
-        sleep 0.05
-      done
-      [ -z "$juicio" ] || falla "en $w x $h: $juicio"
+      intentar 5 encaja || falla "en $w x $h: $juicio"
     done
     ;;
   teclas_especiales)
