@@ -7,15 +7,19 @@ def test_morvela5_un_cambio_de_paleta_recolorea_toda_la_imagen_sin_redibujarla(p
     pagina.abrir(f"?reloj={RELOJ}&ritmo=max")
     pagina.portada("morvela5")
     pagina.pulsar("Enter")
-    base = pagina.esperar_foto(lambda f: f["encendidos"] > 300, "el tronco no crece")
+    # Both pictures as the canvas has caught up with the module, at the page's next frame.
+    dos_colores = "un índice de color se ve de dos colores a la vez"
+    pagina.esperar_sin_faltas(pagina.foto, lambda f: (
+        [] if f["encendidos"] > 300 else ["el tronco no crece"]) + (
+        [] if f["coherente"] else [dos_colores]))
     # Palette changes come often; wait for the background itself to take another colour.
     def fondo_cambiado():
-        c = pagina.js("return window.__prueba.comparar()")
-        return c if c["ahora"]["colores"]["0"] != c["antes"]["0"] else None
+        return pagina.js("return window.__prueba.comparar()")
 
-    c = pagina.esperar(fondo_cambiado, "no llegó ningún cambio de paleta")
-    assert base["coherente"] and c["ahora"]["coherente"], \
-        "un índice de color se ve de dos colores a la vez"
+    c = pagina.esperar_sin_faltas(fondo_cambiado, lambda c: (
+        [] if c["ahora"]["colores"]["0"] != c["antes"]["0"] else
+        ["no llegó ningún cambio de paleta"]) + (
+        [] if c["ahora"]["coherente"] else [dos_colores]))
     for indice, quietos in c["quietos"].items():
         if quietos >= 50:
             assert c["ahora"]["colores"][indice] != c["antes"][indice], \

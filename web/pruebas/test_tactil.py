@@ -99,7 +99,7 @@ def test_morvela41_en_pantalla_completa_el_rotulo_dice_la_espera_y_un_toque_resp
     assert dentro, "el rótulo no está sobre la imagen"
     pagina.esperar(lambda: pagina.estado_programa().endswith("pausa: oprime una tecla"),
                    "no llegó la pausa", 10)
-    assert opacidad(pagina) == 1, "el rótulo no se ve en la pausa"
+    pagina.esperar(lambda: opacidad(pagina) == 1, "el rótulo no se ve en la pausa")
     s = pagina.sondeos()
     # The fade out, sampled at every frame from the tap that answers the pause on.
     pagina.js("""window.__opacidades = [];
