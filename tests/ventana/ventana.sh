@@ -108,6 +108,15 @@ foto() {  # nombre
   [ "$rc" -eq 0 ] || falla "no se pudo capturar la ventana"
 }
 
+# What the window shows has settled: two captures in a row the same, the last in
+# $tmp/NOMBRE.ppm.
+quieta() {  # nombre
+  foto "$1-antes"
+  foto "$1"
+  read -r d _ < <("$VENTANAX" distintos "$tmp/$1-antes.ppm" "$tmp/$1.ppm")
+  [ "$d" -eq 0 ]
+}
+
 tecla() {  # keysym
   xdotool windowfocus --sync "$id" key "$1" || falla "xdotool no pudo pulsar $1"
 }
@@ -548,14 +557,7 @@ case "$caso" in
     hasta_el_paseo pronto
     # The walk stands still through the beep and the wait, so the text is all that changes.
     esperar 9 "la espera tras el pitido" titulo_dice "espera de"
-    foto quieto
-    quieta() {
-      foto quieto2
-      read -r n _ < <("$VENTANAX" distintos "$tmp/quieto.ppm" "$tmp/quieto2.ppm")
-      mv "$tmp/quieto2.ppm" "$tmp/quieto.ppm"
-      [ "$n" -eq 0 ]
-    }
-    esperar 3 "la imagen se queda quieta en la espera" quieta
+    esperar 3 "la imagen se queda quieta en la espera" quieta quieto
     radio_escrito() {
       foto pausa
       read -r n alto < <("$VENTANAX" distintos "$tmp/quieto.ppm" "$tmp/pausa.ppm")
@@ -567,6 +569,7 @@ case "$caso" in
     [ "$t" = "morvela41 — máximo — pausa: oprime una tecla" ] ||
       falla "el título de la pausa es «$t»"
     tecla a
+    esperar 3 "la tecla deja la pausa" eval '! titulo_dice "pausa: oprime una tecla"'
     sleep 0.5
     vivo || falla "la tecla de la pausa terminó el programa"
     tecla a
@@ -839,8 +842,7 @@ case "$caso" in
     for _ in $(seq 10); do
       tecla Pause
       esperar 2 "la pausa" titulo_dice "en pausa"
-      sleep 0.3
-      foto quieta
+      esperar 3 "la ventana se queda quieta en la pausa" quieta quieta
       t="$(imprimir_pantalla)"
       [[ "$t" == *"imagen guardada en"* ]] || falla "tras PrtSc el título es «$t»"
       comprobar_captura "$imagenes"
@@ -873,9 +875,8 @@ case "$caso" in
         xdotool mousemove --window "$id" 320 240 click 3 || falla "xdotool no pudo hacer clic"
       fi
       esperar 2 "el título dice «en pausa» ($como)" titulo_dice "en pausa"
-      sleep 0.3
+      esperar 3 "la ventana se queda quieta en la pausa ($como)" quieta p1
       read -r _ n1 < <(receta_del_titulo)
-      foto p1
       sleep 2
       read -r _ n2 < <(receta_del_titulo)
       foto p2
