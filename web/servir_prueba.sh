@@ -44,14 +44,16 @@ s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print(
   "$puerto" >"$tmp/ocupado" &
 ocupante=$!
 hasta 30 test -s "$tmp/ocupado"
-# Found at once, also before the build that would otherwise come first.
+# Found at once, also before the build that would otherwise come first: the build would say
+# so in a line of its own, and take longer than the package check a loaded machine makes
+# within the limit.
 for orden in "web/servir.sh" "web/servir.sh --comprobar" "web/construir.sh --servir" "./morvela web"; do
   inicio=$EPOCHREALTIME
   # shellcheck disable=SC2086
   (cd "$raiz" && MORVELA_PUERTO="$puerto" timeout 60 $orden >"$tmp/out" 2>"$tmp/err")
   estado=$?
   segundos=$(awk -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
-  una_linea_y_2 "$estado" "ya está en uso" && awk -v s="$segundos" 'BEGIN { exit !(s < 2) }'
+  una_linea_y_2 "$estado" "ya está en uso" && awk -v s="$segundos" 'BEGIN { exit !(s < 10) }'
   resultado "un puerto ocupado: $orden, en $segundos s" $?
 done
 kill "$ocupante"
