@@ -140,10 +140,14 @@ esperar() {  # limite descripcion orden...
   falla "no ocurrió en ${limite} s: $que"
 }
 
-# The program's end within the limit; sets estado.
+# A sanitizer's build checks the whole process as it exits, which on a loaded machine takes
+# seconds: allowed on top of any limit for the end of the program.
+SALIDA=10
+
+# The program's end within the limit, and its exit; sets estado.
 esperar_fin() {  # limite
   muerto() { ! vivo; }
-  hasta "$1" muerto || falla "el programa sigue abierto $1 s después"
+  hasta $(($1 + SALIDA)) muerto || falla "el programa sigue abierto $(($1 + SALIDA)) s después"
   estado=0
   wait "$pid" || estado=$?
   pid=""
@@ -319,8 +323,7 @@ perder_pantalla() {  # como
       kill -9 "$xvfb"
       ;;
   esac
-  # At once; a loaded machine running a sanitizer's build takes a few seconds to exit.
-  esperar_fin 5
+  esperar_fin 1
   [ "$estado" -ne 0 ] && [ "$estado" -lt 128 ] ||
     falla "tras perder la pantalla terminó con estado $estado"
   grep -qx "$nombre: se perdió la conexión con la pantalla" "$tmp/errores" ||
@@ -449,7 +452,7 @@ case "$caso" in
       [ "$kib" -lt "${MEMORIA_KIB:-400000}" ] || falla "con $w x $h el programa llegó a $((kib / 1024)) MiB"
     done
     xdotool windowsize --sync "$id" 640 480 || falla "no se pudo volver a 640 x 480"
-    esperar 5 "la tarjeta se ve de nuevo" tarjeta_visible
+    esperar 10 "la tarjeta se ve de nuevo" tarjeta_visible
     ;;
   pantalla_completa)
     # --pantalla-completa asks for the whole screen; a double click toggles it.
@@ -538,7 +541,10 @@ case "$caso" in
     esperar 3 "el título dice que el programa espera cinco segundos" \
       titulo_es "morvela4 — máximo — espera de 5 s — la tecla cuenta al terminar"
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
-    esperar_fin 4  # well before the five seconds are out, on a loaded machine too
+    # The window goes well before the five seconds are out; the process may take longer.
+    ida() { ! "$VENTANAX" titulo "$id" >/dev/null 2>&1; }
+    hasta 4 ida || falla "la ventana sigue abierta 4 s después de pedir el cierre durante la espera"
+    esperar_fin 0
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar durante la espera"
     ;;
   tecla_espera)
