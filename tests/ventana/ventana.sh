@@ -141,8 +141,8 @@ esperar() {  # limite descripcion orden...
 }
 
 # A sanitizer's build checks the whole process as it exits, which on a loaded machine takes
-# seconds: allowed on top of any limit for the end of the program.
-SALIDA=10
+# seconds: allowed on top of any limit for the end of the program (SALIDA_S, from the build).
+SALIDA="${SALIDA_S:-10}"
 
 # The program's end within the limit, and its exit; sets estado.
 esperar_fin() {  # limite
