@@ -125,10 +125,16 @@ vivo() {
   kill -0 "$pid" 2>/dev/null
 }
 
+# Under ThreadSanitizer a loaded machine takes a few times as long for everything: the build
+# says how many (PLAZOS_X) and the limits of the waits grow by that.
+PLAZOS="${PLAZOS_X:-1}"
+
 # Polls until the command succeeds, or the limit (seconds) passes or the program ends: then
 # false, for a case that says what it last saw.
 intentar() {  # limite orden...
-  mientras=vivo hasta "$@"
+  local limite=$(($1 * PLAZOS))
+  shift
+  mientras=vivo hasta "$limite" "$@"
 }
 
 # Polls until the command succeeds; fails with the description after the limit (seconds).
@@ -136,6 +142,7 @@ esperar() {  # limite descripcion orden...
   local limite="$1" que="$2"
   shift 2
   intentar "$limite" "$@" && return 0
+  limite=$((limite * PLAZOS))
   vivo || falla "el programa terminó mientras se esperaba: $que"
   falla "no ocurrió en ${limite} s: $que"
 }
