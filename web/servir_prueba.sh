@@ -7,6 +7,7 @@
 set -uo pipefail
 web="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 raiz="$(dirname "$web")"
+. "$raiz/tests/esperar.sh"
 tmp="$(mktemp -d)"
 servidor=""
 ocupante=""
@@ -50,15 +51,17 @@ python3 -c 'import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print(flush=True); time.sleep(60)' \
   "$puerto" >"$tmp/ocupado" &
 ocupante=$!
-for _ in $(seq 100); do [ -s "$tmp/ocupado" ] && break; sleep 0.05; done
-# Found at once, also before the build that would otherwise come first.
+hasta 30 test -s "$tmp/ocupado"
+# Found at once, also before the build that would otherwise come first: the build would say
+# so in a line of its own, and take longer than the package check a loaded machine makes
+# within the limit.
 for orden in "web/servir.sh" "web/servir.sh --comprobar" "web/construir.sh --servir" "./morvela web"; do
   inicio=$EPOCHREALTIME
   # shellcheck disable=SC2086
   (cd "$raiz" && MORVELA_PUERTO="$puerto" timeout 60 $orden >"$tmp/out" 2>"$tmp/err")
   estado=$?
   segundos=$(awk -v a="$inicio" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
-  una_linea_y_2 "$estado" "ya está en uso" && awk -v s="$segundos" 'BEGIN { exit !(s < 2) }'
+  una_linea_y_2 "$estado" "ya está en uso" && awk -v s="$segundos" 'BEGIN { exit !(s < 10) }'
   resultado "un puerto ocupado: $orden, en $segundos s" $?
 done
 kill "$ocupante"
@@ -67,7 +70,7 @@ ocupante=""
 puerto="$(libre)"
 MORVELA_PUERTO="$puerto" "$web/servir.sh" >"$tmp/out" 2>"$tmp/err" &
 servidor=$!
-for _ in $(seq 100); do grep -q http "$tmp/out" && break; sleep 0.05; done
+hasta 30 grep -q http "$tmp/out"
 grep -qx "Edición web en http://127.0.0.1:$puerto/ (Ctrl+C para terminar)" "$tmp/out"
 resultado "dice su dirección" $?
 
@@ -260,8 +263,8 @@ resultado "entre 200 clientes lentos, cada petición normal en menos de 1 s ($(c
 resultado "ninguna línea por petición ni error" $?
 
 kill -TERM "$servidor"
-for _ in $(seq 100); do kill -0 "$servidor" 2>/dev/null || break; sleep 0.05; done
-! kill -0 "$servidor" 2>/dev/null && [ ! -s "$tmp/err" ]
+terminado() { ! kill -0 "$servidor" 2>/dev/null; }
+hasta 5 terminado && [ ! -s "$tmp/err" ]
 resultado "termina con su señal, en silencio" $?
 servidor=""
 

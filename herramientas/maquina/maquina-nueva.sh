@@ -3,23 +3,28 @@
 # mínima (variante minbase, más git y sudo) desde las fuentes de apt de esta máquina, clona en
 # ella lo confirmado (HEAD) como lo haría un usuario y, como usuario normal con sudo, ejecuta
 # ./morvela morvela3 (hasta que construye y arranca) y ./morvela pruebas.
-#   maquina-nueva.sh [--conservar]   (--conservar deja la raíz para mirarla después)
+#   maquina-nueva.sh [--conservar] [--root]
+#     --conservar  deja la raíz para mirarla después
+#     --root       lo ejecuta todo como root dentro de la raíz, como en un contenedor
 # Necesita root (o sudo). Tarda varios minutos: descarga e instala todos los paquetes.
 set -euo pipefail
 raiz_proyecto="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 conservar=0
-case "${1:-}" in
-  "") ;;
-  --conservar) conservar=1 ;;
-  -h | --help)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
-    exit 0
-    ;;
-  *)
-    echo "maquina-nueva: opción desconocida: $1 (pruebe --help)" >&2
-    exit 2
-    ;;
-esac
+como_root=0
+for opcion in "$@"; do
+  case "$opcion" in
+    --conservar) conservar=1 ;;
+    --root) como_root=1 ;;
+    -h | --help)
+      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "maquina-nueva: opción desconocida: $opcion (pruebe --help)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null; then
@@ -156,6 +161,12 @@ chmod 0440 "$raiz/etc/sudoers.d/usuario"
 # with copies of the files they name; and the proxy, if this machine has one.
 entorno=(HOME=/home/usuario USER=usuario LOGNAME=usuario SHELL=/bin/bash
   PATH=/usr/local/bin:/usr/bin:/bin)
+quien=(/usr/sbin/runuser -u usuario --)
+if [ "$como_root" = 1 ]; then
+  entorno=(HOME=/root USER=root LOGNAME=root SHELL=/bin/bash
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
+  quien=()
+fi
 for v in SSL_CERT_FILE SSL_CERT_DIR NODE_EXTRA_CA_CERTS REQUESTS_CA_BUNDLE CURL_CA_BUNDLE; do
   ruta="${!v:-}"
   if [ -z "$ruta" ] || [ ! -e "$ruta" ]; then continue; fi
@@ -182,7 +193,7 @@ chmod 0644 "$raiz/tmp/morvela.bundle"
 
 como_usuario() {
   en_fondo bash -c 'r="$1"; shift; "$@" </dev/null 2>&1 | tee -a "$r"; exit "${PIPESTATUS[0]}"' _ \
-    "$registro" chroot "$raiz" /usr/sbin/runuser -u usuario -- env -i "${entorno[@]}" \
+    "$registro" chroot "$raiz" "${quien[@]}" env -i "${entorno[@]}" \
     bash -c "cd ~ && $1"
 }
 
@@ -206,4 +217,6 @@ if [ "$estado" -ne 0 ]; then
   echo "maquina-nueva: ./morvela pruebas falló (estado $estado) en la máquina nueva" >&2
   exit 1
 fi
-echo "maquina-nueva: ./morvela morvela3 y ./morvela pruebas bien en Debian 12 nuevo, en $((SECONDS - inicio)) s"
+quien_fue="como usuario"
+[ "$como_root" = 1 ] && quien_fue="como root"
+echo "maquina-nueva: ./morvela morvela3 y ./morvela pruebas bien en Debian 12 nuevo ($quien_fue), en $((SECONDS - inicio)) s"

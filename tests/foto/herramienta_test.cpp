@@ -244,17 +244,51 @@ std::string una_linea(const Salida& s) {
 const std::vector<std::string> PROGRAMAS = {"morvela0", "morvela1",  "morvela2", "morvela3",
                                             "morvela4", "morvela41", "morvela5"};
 
-// The quicker of two whole runs of args, in seconds: where signals or kills are aimed within a
-// run, so that one slow run does not put them past its end.
-double duracion_de(const std::vector<std::string>& args) {
+// Signals and kills are aimed at a moment of a run by the CPU time it has spent: unlike the
+// clock's, a loaded machine does not move it.
+
+// The CPU time, user and system, the process has spent, in seconds; -1 once it has ended.
+double cpu_de(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string linea;
+  std::getline(f, linea);
+  const auto cierre = linea.rfind(')');
+  if (cierre == std::string::npos) return -1;
+  std::istringstream resto(linea.substr(cierre + 2));
+  char estado = 0;
+  std::string campo;
+  long usuario = 0, sistema = 0;
+  resto >> estado;
+  for (int i = 4; i <= 13; ++i) resto >> campo;
+  resto >> usuario >> sistema;
+  if (!resto || estado == 'Z' || estado == 'X') return -1;
+  return static_cast<double>(usuario + sistema) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The least CPU time of two whole runs of args, in seconds, so that no aim lands past the end.
+double cpu_de_una_corrida(const std::vector<std::string>& args) {
+  const auto cpu = [] {
+    rusage r;
+    getrusage(RUSAGE_CHILDREN, &r);
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  };
   double t = 1e9;
   for (int k = 0; k < 2; ++k) {
     Carpeta d;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double antes = cpu();
     una_linea(ejecutar(d.ruta, args));
-    t = std::min(t, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    t = std::min(t, cpu() - antes);
   }
   return t;
+}
+
+// Until the process has spent segundos of CPU time, or has ended (or, blocked, a minute).
+void hasta_gastar(pid_t pid, double segundos) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  double t;
+  while ((t = cpu_de(pid)) >= 0 && t < segundos && std::chrono::steady_clock::now() < limite)
+    usleep(1000);
 }
 
 TEST(Morvelafoto, MismosArgumentosMismosBytes) {
@@ -1021,8 +1055,7 @@ TEST(Morvelafoto, InterrumpirNoDejaArchivosAMedias) {
   std::mt19937 azar(13);
   constexpr int VECES = 9;
   for (const auto& args : casos) {
-    // The quicker of two whole runs, so that a slow one does not put the signals past the end.
-    const double t = duracion_de(args);
+    const double t = cpu_de_una_corrida(args);
     int interrumpidas = 0;
     for (int k = 0; k < VECES; ++k) {
       Carpeta d;
@@ -1030,10 +1063,11 @@ TEST(Morvelafoto, InterrumpirNoDejaArchivosAMedias) {
       const double momento =
           t * (0.05 + 0.85 * (k + std::uniform_real_distribution<double>(0, 1)(azar)) / VECES);
       const Proceso p = lanzar(d.ruta, args);
-      std::this_thread::sleep_for(std::chrono::duration<double>(momento));
+      hasta_gastar(p.pid, momento);
       kill(p.pid, senal);
       const Salida s = esperar(p);
-      const std::string que = args[0] + " " + strsignal(senal) + " at " + std::to_string(momento);
+      const std::string que =
+          args[0] + " " + strsignal(senal) + " at " + std::to_string(momento) + " s of CPU";
       if (s.senal == senal)
         ++interrumpidas;
       else
@@ -1150,7 +1184,7 @@ TEST(Morvelafoto, MatarAMitadDeLaCorridaNoDejaNadaDondeHayOTmpfile) {
   const std::vector<std::string> args = {"morvela5", "-r",    "1234",   "-p", "3000000",
                                          "--cada",   "20000", "-e",     "2",  "--gif",
                                          "t.gif",    "-s",    "fin.png"};
-  const double t = duracion_de(args);
+  const double t = cpu_de_una_corrida(args);
   struct Caso {
     prueba::Limite limite;
     int senal;
@@ -1172,11 +1206,11 @@ TEST(Morvelafoto, MatarAMitadDeLaCorridaNoDejaNadaDondeHayOTmpfile) {
       const Proceso p = lanzar(d.ruta, args, [l] {
         if (!prueba::limitar(l)) _exit(125);
       });
-      std::this_thread::sleep_for(std::chrono::duration<double>(momento));
+      hasta_gastar(p.pid, momento);
       kill(p.pid, c.senal);
       const Salida s = esperar(p);
       const std::string que = std::string(prueba::nombre(c.limite)) + ", " + strsignal(c.senal) +
-                              " at " + std::to_string(momento);
+                              " at " + std::to_string(momento) + " s of CPU";
       if (s.senal != c.senal) {
         EXPECT_EQ(s.estado, 0) << que << ": " << s.err;
         continue;

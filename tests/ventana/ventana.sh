@@ -5,9 +5,11 @@
 # windows. Only when Xvfb is missing does it fall back to the DISPLAY it was given.
 # VENTANAX names the helper that finds, closes and photographs the window.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../esperar.sh"
 
 prog="$1"
 caso="$2"
+OMITIDA=77  # ctest's SKIP_RETURN_CODE for these tests
 nombre="$(basename "$prog")"
 : "${VENTANAX:?VENTANAX debe indicar el ayudante ventanax}"
 tmp="$(mktemp -d)"
@@ -20,7 +22,7 @@ limpiar() {
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
   [ -n "$gestor" ] && kill "$gestor" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  if [ "$rc" -ne 0 ]; then
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne "$OMITIDA" ]; then
     echo "capturas y salida en $tmp" >&2
     for f in "$tmp"/errores "$tmp"/salida; do
       [ -s "$f" ] && { echo "--- $(basename "$f"):" >&2; head -c 2000 "$f" >&2; echo >&2; }
@@ -35,6 +37,12 @@ trap limpiar EXIT
 falla() {
   echo "FALLO ($nombre, $caso): $*" >&2
   exit 1
+}
+
+# A case whose premise this machine cannot set up: skipped (ctest's SKIP_RETURN_CODE), not failed.
+omitir() {
+  echo "OMITIDA ($nombre, $caso): $*" >&2
+  exit "$OMITIDA"
 }
 
 pantalla_propia() {
@@ -99,6 +107,15 @@ foto() {  # nombre
   [ "$rc" -eq 0 ] || falla "no se pudo capturar la ventana"
 }
 
+# What the window shows has settled: two captures in a row the same, the last in
+# $tmp/NOMBRE.ppm.
+quieta() {  # nombre
+  foto "$1-antes"
+  foto "$1"
+  read -r d _ < <("$VENTANAX" distintos "$tmp/$1-antes.ppm" "$tmp/$1.ppm")
+  [ "$d" -eq 0 ]
+}
+
 tecla() {  # keysym
   xdotool windowfocus --sync "$id" key "$1" || falla "xdotool no pudo pulsar $1"
 }
@@ -107,26 +124,36 @@ vivo() {
   kill -0 "$pid" 2>/dev/null
 }
 
+# Under ThreadSanitizer a loaded machine takes a few times as long for everything: the build
+# says how many (PLAZOS_X) and the limits of the waits grow by that.
+PLAZOS="${PLAZOS_X:-1}"
+
+# Polls until the command succeeds, or the limit (seconds) passes or the program ends: then
+# false, for a case that says what it last saw.
+intentar() {  # limite orden...
+  local limite=$(($1 * PLAZOS))
+  shift
+  mientras=vivo hasta "$limite" "$@"
+}
+
 # Polls until the command succeeds; fails with the description after the limit (seconds).
 esperar() {  # limite descripcion orden...
   local limite="$1" que="$2"
   shift 2
-  local fin=$((SECONDS + limite))
-  until "$@"; do
-    vivo || falla "el programa terminó mientras se esperaba: $que"
-    [ "$SECONDS" -le "$fin" ] || falla "no ocurrió en ${limite} s: $que"
-    sleep 0.03
-  done
+  intentar "$limite" "$@" && return 0
+  limite=$((limite * PLAZOS))
+  vivo || falla "el programa terminó mientras se esperaba: $que"
+  falla "no ocurrió en ${limite} s: $que"
 }
 
-# The program's end within the limit; sets estado.
+# A sanitizer's build checks the whole process as it exits, which on a loaded machine takes
+# seconds: allowed on top of any limit for the end of the program (SALIDA_S, from the build).
+SALIDA="${SALIDA_S:-10}"
+
+# The program's end within the limit, and its exit; sets estado.
 esperar_fin() {  # limite
-  local i
-  for i in $(seq $(($1 * 50))); do
-    vivo || break
-    sleep 0.02
-  done
-  vivo && falla "el programa sigue abierto $1 s después"
+  muerto() { ! vivo; }
+  hasta $(($1 + SALIDA)) muerto || falla "el programa sigue abierto $(($1 + SALIDA)) s después"
   estado=0
   wait "$pid" || estado=$?
   pid=""
@@ -474,7 +501,7 @@ case "$caso" in
       [ "$kib" -lt "${MEMORIA_KIB:-400000}" ] || falla "con $w x $h el programa llegó a $((kib / 1024)) MiB"
     done
     xdotool windowsize --sync "$id" 640 480 || falla "no se pudo volver a 640 x 480"
-    esperar 5 "la tarjeta se ve de nuevo" tarjeta_visible
+    esperar 10 "la tarjeta se ve de nuevo" tarjeta_visible
     ;;
   pantalla_completa)
     # --pantalla-completa asks for the whole screen; a double click toggles it.
@@ -537,11 +564,7 @@ case "$caso" in
         [ -z "$juicio" ]
       }
       juicio="la ventana no tomó el tamaño"
-      for _ in $(seq 50); do
-        encaja && break
-        sleep 0.05
-      done
-      [ -z "$juicio" ] || falla "en $w x $h: $juicio"
+      intentar 5 encaja || falla "en $w x $h: $juicio"
     done
     ;;
   teclas_especiales)
@@ -567,14 +590,17 @@ case "$caso" in
     esperar 3 "el título dice que el programa espera cinco segundos" \
       titulo_es "morvela4 — máximo — espera de 5 s — la tecla cuenta al terminar"
     "$VENTANAX" cerrar "$id" || falla "no se pudo pedir el cierre"
-    esperar_fin 2
+    # The window goes well before the five seconds are out; the process may take longer.
+    ida() { ! "$VENTANAX" titulo "$id" >/dev/null 2>&1; }
+    hasta 4 ida || falla "la ventana sigue abierta 4 s después de pedir el cierre durante la espera"
+    esperar_fin 0
     [ "$estado" -eq 0 ] || falla "terminó con estado $estado al cerrar durante la espera"
     ;;
   tecla_espera)
     # A key typed during the restart's wait neither cuts the wait short nor gets lost: the
     # walk ends once the wait is over.
     hasta_el_paseo pronto
-    sleep 0.5
+    esperar 3 "el programa espera" titulo_es "morvela4 — máximo — espera de 5 s — la tecla cuenta al terminar"
     tecla a
     sleep 2
     vivo || falla "la tecla cortó la espera de cinco segundos"
@@ -586,8 +612,8 @@ case "$caso" in
     # awaited; that key resumes the walk, the next one ends it.
     hasta_el_paseo pronto
     # The walk stands still through the beep and the wait, so the text is all that changes.
-    sleep 1
-    foto quieto
+    esperar 9 "la espera tras el pitido" titulo_dice "espera de"
+    esperar 3 "la imagen se queda quieta en la espera" quieta quieto
     radio_escrito() {
       foto pausa
       read -r n alto < <("$VENTANAX" distintos "$tmp/quieto.ppm" "$tmp/pausa.ppm")
@@ -599,6 +625,7 @@ case "$caso" in
     [ "$t" = "morvela41 — máximo — pausa: oprime una tecla" ] ||
       falla "el título de la pausa es «$t»"
     tecla a
+    esperar 3 "la tecla deja la pausa" eval '! titulo_dice "pausa: oprime una tecla"'
     sleep 0.5
     vivo || falla "la tecla de la pausa terminó el programa"
     tecla a
@@ -622,10 +649,15 @@ case "$caso" in
       [ "$modo" = ventana ] || opcion=(--pantalla-completa)
       hasta_el_paseo pronto "${opcion[@]}"
       esperar 9 "la pausa ($modo)" titulo_es "morvela41 — máximo — pausa: oprime una tecla"
-      sleep 0.5  # the notice fades in
-      foto pausa
       # The notice's corner: the picture's bottom-left, a few lines of text high.
-      read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 360 640 120)
+      mostrada() {
+        foto pausa
+        read -r fuera dentro < <("$VENTANAX" igual "$tmp/pausa.ppm" "$pausa" 0 360 640 120)
+        [ "$fuera" -eq 0 ] && { [ "$modo" = ventana ] || [ "$dentro" -ge 100 ]; }
+      }
+      # A notice fades in.
+      [ "$modo" = completa ] || sleep 0.5
+      intentar 3 mostrada || true
       [ "$fuera" -eq 0 ] || falla "$modo: la ventana difiere de la imagen del programa en $fuera puntos fuera del aviso"
       if [ "$modo" = completa ]; then
         [ "$dentro" -ge 100 ] || falla "a pantalla completa la pausa no muestra el aviso ($dentro puntos)"
@@ -732,10 +764,15 @@ case "$caso" in
     [ "${paletas:-0}" -ge 50 ] || falla "en 20 millones de pasos el DAC cambió solo $paletas veces"
     arrancar "" --reloj 15356 --ritmo max
     titulos_tras_la_tecla "espera de 1 s" 10
-    sleep 0.45  # past the flash limit's interval
-    foto espera
-    n="$("$VENTANAX" igual "$tmp/espera.ppm" "$ref/morvela5-15356-001.png")"
-    [ "$n" -eq 0 ] || falla "en la espera la ventana difiere en $n puntos de la imagen de morvelafoto"
+    # Within the flash limit's interval the window shows it, while the wait lasts.
+    acabada=""
+    igual_en_la_espera() {
+      foto espera
+      n="$("$VENTANAX" igual "$tmp/espera.ppm" "$ref/morvela5-15356-001.png")"
+      [ "$n" -eq 0 ] || { titulo_dice "espera de 1 s" || acabada=1; [ -n "$acabada" ]; }
+    }
+    intentar 2 igual_en_la_espera || true
+    [ "$n" -eq 0 ] || falla "en la espera la ventana difiere en $n puntos de la imagen de morvelafoto${acabada:+ hasta que acabó}"
     # The bottom-left corner shows the background; watch it through the next seconds. Each
     # change comes with the times between which it happened: four changes are too close
     # when even the widest reading of those times puts them within a second.
@@ -904,8 +941,7 @@ case "$caso" in
     for _ in $(seq 10); do
       tecla Pause
       esperar 2 "la pausa" titulo_dice "en pausa"
-      sleep 0.3
-      foto quieta
+      esperar 3 "la ventana se queda quieta en la pausa" quieta quieta
       t="$(imprimir_pantalla)"
       [[ "$t" == *"imagen guardada en"* ]] || falla "tras PrtSc el título es «$t»"
       comprobar_captura "$imagenes"
@@ -938,9 +974,8 @@ case "$caso" in
         xdotool mousemove --window "$id" 320 240 click 3 || falla "xdotool no pudo hacer clic"
       fi
       esperar 2 "el título dice «en pausa» ($como)" titulo_dice "en pausa"
-      sleep 0.3
+      esperar 3 "la ventana se queda quieta en la pausa ($como)" quieta p1
       read -r _ n1 < <(receta_del_titulo)
-      foto p1
       sleep 2
       read -r _ n2 < <(receta_del_titulo)
       foto p2
@@ -951,8 +986,11 @@ case "$caso" in
       esperar 2 "la pausa se acaba ($como)" eval '! titulo_dice "en pausa"'
       sleep 0.5
       vivo || falla "la tecla que sigue tras la pausa ($como) terminó el programa"
-      read -r _ n3 < <(receta_del_titulo)
-      [ "$n3" -gt "$n1" ] || falla "tras la pausa ($como) los pasos no avanzan: $n1, $n3"
+      avanza() {
+        read -r _ n3 < <(receta_del_titulo)
+        [ "$n3" -gt "$n1" ]
+      }
+      esperar 5 "tras la pausa ($como) los pasos avanzan desde $n1" avanza
       tecla b
       esperar_fin 3
       [ "$estado" -eq 0 ] || falla "terminó con estado $estado tras la pausa ($como)"
@@ -981,22 +1019,30 @@ case "$caso" in
     esperar 2 "el título dice «en pausa»" titulo_dice "en pausa"
     sleep 6
     tecla a
-    sleep 0.5
+    esperar 2 "la pausa se acaba" eval '! titulo_dice "en pausa"'
     titulo_dice "espera de 5 s" && [ "$(receta_del_titulo)" = "$antes" ] ||
       falla "la espera siguió corriendo durante la pausa: «$(titulo)», antes «$antes»"
     ;;
   captura_carpetas)
     # Where the picture cannot go, nothing is replaced, the title says why and the walk goes on.
-    for donde in solo_lectura ocupado; do
+    for donde in ocupado solo_lectura; do
       casa_con_imagenes Imágenes
       mkdir -p "$imagenes"
       envoltura=()
       if [ "$donde" = solo_lectura ]; then
-        # As root no permission stops a write: a read-only mount of the folder does.
+        chmod a-w "$imagenes"
+        # Root writes past any permission: the program runs as root without the capabilities
+        # that override them, as on any machine, a chroot's included.
+        porque="en este sistema de archivos una carpeta sin permiso de escritura se deja escribir"
         if [ "$(id -u)" -eq 0 ]; then
-          envoltura=(unshare -m sh -c 'mount --bind -o ro "$0" "$0" && exec "$@"' "$imagenes")
-        else
-          chmod a-w "$imagenes"
+          envoltura=(setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search,-fowner --)
+          "${envoltura[@]}" true 2>"$tmp/setpriv" ||
+            omitir "setpriv no puede quitar a root el poder sobre los permisos: $(cat "$tmp/setpriv")"
+          porque="setpriv no pudo quitar a root el poder sobre los permisos (sin CAP_SETPCAP)"
+        fi
+        if "${envoltura[@]}" sh -c ': >"$1/.prueba"' _ "$imagenes" 2>/dev/null; then
+          rm -f "$imagenes/.prueba"
+          omitir "$porque"
         fi
       fi
       hasta_el_paseo
@@ -1020,9 +1066,11 @@ case "$caso" in
       [ "$(ls -A "$imagenes" | wc -l)" -eq "$([ "$donde" = ocupado ] && echo 1 || echo 0)" ] ||
         falla "quedaron archivos en la carpeta ($donde): $(ls -A "$imagenes")"
       read -r _ n1 < <(receta_del_titulo)
-      sleep 1
-      read -r _ n2 < <(receta_del_titulo)
-      vivo && [ "$n2" -gt "$n1" ] || falla "tras no guardar la imagen ($donde) el programa no sigue"
+      sigue() {
+        read -r _ n2 < <(receta_del_titulo)
+        [ "$n2" -gt "$n1" ]
+      }
+      esperar 5 "tras no guardar la imagen ($donde) el programa sigue" sigue
       acabar
       chmod -R u+w "$tmp/casa"
       rm -rf "$tmp/casa"

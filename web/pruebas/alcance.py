@@ -22,7 +22,8 @@ ANOTAR = """
       const ind = window.__prueba.ultima;
       for (let i = 0; i < ind.length; i += 8192)
         s += String.fromCharCode.apply(null, ind.subarray(i, i + 8192));
-      window.__alcanzado = { sondeos: m._morvela_sondeos(), cuadros: window.__cuadros,
+      window.__alcanzado = { sondeos: m._morvela_sondeos(), ms: performance.now(),
+        cuadros: window.__cuadros,
         coherente: f.coherente, colores: f.colores, indices: btoa(s),
         estado: document.getElementById("estado-programa").textContent };
     });

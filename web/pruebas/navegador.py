@@ -209,12 +209,25 @@ class Pagina:
         return self.driver.execute_script(guion, *argumentos)
 
     def esperar(self, condicion, mensaje, segundos=5):
-        """The first truthy value of condicion(), asked every 25 ms."""
+        """The first truthy value of condicion(), asked every 25 ms; past the deadline the
+        message, or what mensaje() says then."""
         try:
             return WebDriverWait(self.driver, segundos, poll_frequency=0.025).until(
                 lambda _: condicion())
         except TimeoutException:
-            raise AssertionError(mensaje) from None
+            raise AssertionError(mensaje() if callable(mensaje) else mensaje) from None
+
+    def esperar_sin_faltas(self, mirar, faltas, segundos=5):
+        """The first value of mirar() in which faltas(valor) finds nothing amiss; past the
+        deadline, what was still amiss in the last one."""
+        vistas = [["nada que mirar"]]
+
+        def bien():
+            v = mirar()
+            vistas[0] = faltas(v)
+            return None if vistas[0] else [v]
+
+        return self.esperar(bien, lambda: "; ".join(vistas[0]), segundos)[0]
 
     def esperar_foto(self, cumple, mensaje, segundos=5):
         """The first picture for which cumple(foto) holds."""
@@ -349,16 +362,35 @@ class Pagina:
         self.clic(f"a[data-programa={programa}]")
         return self.en_portada()
 
+    def en_programa(self):
+        """What is amiss in the page showing a program rather than the list."""
+        faltas = []
+        if self.estado() != "ejecutando":
+            faltas.append("la página no pasó a ejecutar el programa")
+        if not self.visible("#lienzo"):
+            faltas.append("el lienzo no se ve")
+        if self.visible("#lista"):
+            faltas.append("la lista sigue a la vista durante el programa")
+        return faltas
+
+    @staticmethod
+    def faltas_de_portada(f):
+        """What is amiss in a picture f for a title card as the page shows it."""
+        faltas = []
+        if f["cuentas"].get("15", 0) <= 400:
+            faltas.append("no aparece el texto de la portada")
+        if not f["coherente"]:
+            faltas.append("el lienzo no muestra la imagen indexada de forma coherente")
+        if f["colores"].get("0") != NEGRO or f["colores"].get("15") != BLANCO:
+            faltas.append(f"paleta de la portada no estándar: {f['colores']}")
+        return faltas
+
     def en_portada(self):
-        """The title card of the program the page is running, as portada checks it."""
-        assert self.estado() == "ejecutando", "la página no pasó a ejecutar el programa"
-        assert self.visible("#lienzo"), "el lienzo no se ve"
-        assert not self.visible("#lista"), "la lista sigue a la vista durante el programa"
-        f = self.esperar_foto(lambda f: f["cuentas"].get("15", 0) > 400,
-                              "no aparece el texto de la portada")
-        assert f["coherente"], "el lienzo no muestra la imagen indexada de forma coherente"
-        assert f["colores"]["0"] == NEGRO and f["colores"]["15"] == BLANCO, \
-            f"paleta de la portada no estándar: {f['colores']}"
+        """The title card of the program the page is running, as portada checks it. The canvas
+        is drawn at the page's next frame, and a palette change waits out the flash limit:
+        what is shown is waited for."""
+        self.esperar_sin_faltas(lambda: None, lambda _: self.en_programa(), 10)
+        f = self.esperar_sin_faltas(self.foto, self.faltas_de_portada)
         assert f["abajo"] == 0, \
             f"la portada no empieza en una pantalla limpia ({f['abajo']} píxeles abajo)"
         self.pausa(0.25)
@@ -371,7 +403,16 @@ class Pagina:
         """Waits for the program to end, the list to come back and the focus on its button."""
         self.esperar(lambda: self.estado() == "lista", "el programa no terminó con la tecla",
                      segundos)
-        assert self.visible("#lista"), "la lista no volvió"
-        assert not self.visible("#escena"), "el lienzo sigue a la vista"
-        foco = self.js("return document.activeElement?.dataset?.programa")
-        assert foco == programa, f"el foco no volvió al botón del programa ({foco})"
+
+        def faltas(_):
+            faltas = []
+            if not self.visible("#lista"):
+                faltas.append("la lista no volvió")
+            if self.visible("#escena"):
+                faltas.append("el lienzo sigue a la vista")
+            foco = self.js("return document.activeElement?.dataset?.programa")
+            if foco != programa:
+                faltas.append(f"el foco no volvió al botón del programa ({foco})")
+            return faltas
+
+        self.esperar_sin_faltas(lambda: None, faltas)

@@ -20,23 +20,23 @@ def media(gris, x0, x1, y0, y1):
     return sum(sum(gris[y * 640 + x0:y * 640 + x1]) for y in range(y0, y1)) / ((x1 - x0) * (y1 - y0))
 
 
-def abrir_portada(pagina, ancho, alto):
+def abrir_portada(pagina, ancho, alto, faltas=lambda d: []):
+    """The card, once what the canvas shows has nothing amiss by faltas(d): it is drawn at
+    the page's next frame."""
     pagina.driver.set_window_size(ancho, alto)
     pagina.abrir(f"?reloj={RELOJ}")
     pagina.clic("a[data-programa=morvela3]")
     pagina.esperar(lambda: pagina.js("""const m = window.morvelaModulo;
         const p = new Uint8Array(m.HEAPU8.buffer, m._morvela_pixeles(), 640 * 480);
         return p.filter((c) => c === 15).length > 400;"""), "no aparece el texto de la portada")
-    pagina.pausa(0.2)
-    return pagina.js(LEER)
+    return pagina.esperar_sin_faltas(lambda: pagina.js(LEER), faltas, 20)
 
 
-def test_a_390_px_de_ancho_la_portada_se_reduce_y_cada_pixel_es_la_media_de_los_que_cubre(pagina):
-    d = abrir_portada(pagina, 390, 844)
+def reducida_por_medias(d):
+    """What is amiss in a shrunk card shown in d."""
     an, al = d["ancho"], d["alto"]
-    assert not d["nitida"] and an <= 390, f"el lienzo no se redujo: {an} x {al}"
-    assert [round(v) for v in d["visto"]] == [an, al], "un píxel del lienzo no es uno de la pantalla"
-    assert abs(an / al - 4 / 3) < 0.01, f"la imagen se deformó: {an} x {al}"
+    if d["nitida"] or an > 390:
+        return [f"el lienzo no se redujo: {an} x {al}"]
     # The card is white on black: a picture pixel's grey is its red.
     ocho = [(v << 2) | (v >> 4) for v in d["paleta"]]
     gris = [ocho[3 * c] for c in d["indices"]]
@@ -53,8 +53,19 @@ def test_a_390_px_de_ancho_la_portada_se_reduce_y_cada_pixel_es_la_media_de_los_
             m = media(gris, x0, x1, y0, y1)
             if abs(v - m) > 4:
                 lejos.append(((ox, oy), v, round(m)))
-    assert lejos == [], f"{len(lejos)} píxeles no son la media de los que cubren: {lejos[:5]}"
-    assert grises > 500, f"solo {grises} píxeles grises: el texto no se suavizó"
+    faltas = []
+    if lejos:
+        faltas.append(f"{len(lejos)} píxeles no son la media de los que cubren: {lejos[:5]}")
+    if grises <= 500:
+        faltas.append(f"solo {grises} píxeles grises: el texto no se suavizó")
+    return faltas
+
+
+def test_a_390_px_de_ancho_la_portada_se_reduce_y_cada_pixel_es_la_media_de_los_que_cubre(pagina):
+    d = abrir_portada(pagina, 390, 844, reducida_por_medias)
+    an, al = d["ancho"], d["alto"]
+    assert [round(v) for v in d["visto"]] == [an, al], "un píxel del lienzo no es uno de la pantalla"
+    assert abs(an / al - 4 / 3) < 0.01, f"la imagen se deformó: {an} x {al}"
     pagina.pulsar("a")
     pagina.pulsar("b")
     pagina.fin("morvela3")

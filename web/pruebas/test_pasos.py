@@ -26,10 +26,14 @@ def test_el_primer_cuadro_es_la_foto_de_morvelafoto_a_esas_pasadas_y_sigue_al_ri
     miles = f"{pasos:,}".replace(",", " ")
     assert a["estado"] == f"{programa} — 1 000 pasos/s — reloj {reloj} — {miles} pasos", \
         f"estado al alcanzarlas: {a['estado']}"
-    # Then on at the chosen pace, from where it stood.
-    pagina.pausa(1)
-    hechas = pagina.sondeos() - pasos
-    assert 300 < hechas < 3000, f"{hechas} pasadas en un segundo a 1000 pasos/s"
+    # Then on at the chosen pace, from where it stood: measured in the page from the moment
+    # they were reached, over at least a second, however long the comparison took.
+    ritmo = pagina.js("""return (async (a) => {
+        await new Promise((r) => setTimeout(r, Math.max(0, a.ms + 1000 - performance.now())));
+        const m = window.morvelaModulo;
+        return (m._morvela_sondeos() - a.sondeos) / ((performance.now() - a.ms) / 1000);
+      })(window.__alcanzado);""")
+    assert 300 < ritmo < 3000, f"{round(ritmo)} pasadas por segundo a 1000 pasos/s"
     pagina.pulsar("Enter")
     pagina.esperar(lambda: pagina.estado() == "lista", "el programa no terminó con la tecla", 10)
     assert pagina.errores() == [], "errores en la página"

@@ -7,15 +7,19 @@ def test_morvela5_un_cambio_de_paleta_recolorea_toda_la_imagen_sin_redibujarla(p
     pagina.abrir(f"?reloj={RELOJ}&ritmo=max")
     pagina.portada("morvela5")
     pagina.pulsar("Enter")
-    base = pagina.esperar_foto(lambda f: f["encendidos"] > 300, "el tronco no crece")
+    # Both pictures as the canvas has caught up with the module, at the page's next frame.
+    dos_colores = "un índice de color se ve de dos colores a la vez"
+    pagina.esperar_sin_faltas(pagina.foto, lambda f: (
+        [] if f["encendidos"] > 300 else ["el tronco no crece"]) + (
+        [] if f["coherente"] else [dos_colores]))
     # Palette changes come often; wait for the background itself to take another colour.
     def fondo_cambiado():
-        c = pagina.js("return window.__prueba.comparar()")
-        return c if c["ahora"]["colores"]["0"] != c["antes"]["0"] else None
+        return pagina.js("return window.__prueba.comparar()")
 
-    c = pagina.esperar(fondo_cambiado, "no llegó ningún cambio de paleta")
-    assert base["coherente"] and c["ahora"]["coherente"], \
-        "un índice de color se ve de dos colores a la vez"
+    c = pagina.esperar_sin_faltas(fondo_cambiado, lambda c: (
+        [] if c["ahora"]["colores"]["0"] != c["antes"]["0"] else
+        ["no llegó ningún cambio de paleta"]) + (
+        [] if c["ahora"]["coherente"] else [dos_colores]))
     for indice, quietos in c["quietos"].items():
         if quietos >= 50:
             assert c["ahora"]["colores"][indice] != c["antes"][indice], \
@@ -53,17 +57,24 @@ def test_morvela5_a_toda_velocidad_el_fondo_cambia_a_lo_sumo_3_veces_por_segundo
     pagina.pulsar("Enter")
     pagina.esperar(lambda: pagina.estado_programa().endswith("espera de 1 s — la tecla cuenta al terminar"),
                    "no llegó la espera del reinicio")
-    pagina.pausa(0.45)  # past the flash limit's interval
-    en_espera = pagina.js("""const m = window.morvelaModulo;
+    # Within the flash limit's interval the newest palette is shown, while the wait lasts.
+    def en_espera():
+        return pagina.js("""const m = window.morvelaModulo;
+        const estado = document.getElementById("estado-programa").textContent;
         const dac = new Uint8Array(m.HEAPU8.buffer, m._morvela_paleta(), 48).slice();
         const ocho = (v) => (v << 2) | (v >> 4);
         const f = window.__prueba.foto();
         const dac24 = (i) =>
           (ocho(dac[3 * i]) << 16) | (ocho(dac[3 * i + 1]) << 8) | ocho(dac[3 * i + 2]);
         const distintos = Object.entries(f.colores).filter(([i, color]) => color !== dac24(i));
-        return { distintos, estado: document.getElementById("estado-programa").textContent };""")
-    assert en_espera["estado"].endswith("espera de 1 s — la tecla cuenta al terminar"), "la espera acabó antes de mirar"
-    assert en_espera["distintos"] == [], "en la espera el lienzo no muestra la paleta del DAC"
+        return { distintos, estado };""")
+
+    def faltas(e):
+        if not e["estado"].endswith("espera de 1 s — la tecla cuenta al terminar"):
+            return [f"la espera acabó sin que el lienzo mostrara la paleta del DAC: {e['distintos']}"]
+        return ["en la espera el lienzo no muestra la paleta del DAC"] if e["distintos"] else []
+
+    pagina.esperar_sin_faltas(en_espera, faltas, 2)
     # Then flat out again: the corner shows the background, sampled at every frame.
     muestra = pagina.js("""return (async () => {
         const ctx = document.getElementById("lienzo").getContext("2d");

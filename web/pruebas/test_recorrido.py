@@ -35,12 +35,16 @@ def test_portada_tecla_la_imagen_cambia_tecla_y_vuelve_la_lista(compartida, prog
     try:
         p.portada(programa)
         p.pulsar(tecla)
-        a = p.esperar_foto(lambda f: f["sondeos"] > 0, "la simulación no arrancó tras la tecla")
-        b = p.esperar_foto(lambda f: f["firma"] != a["firma"] and
-                           (not crece or f["encendidos"] > a["encendidos"] + 20),
-                           "el dibujo no crece" if crece else "la imagen del lienzo no cambia", 3)
-        assert a["coherente"] and b["coherente"], \
-            "el lienzo no muestra la imagen indexada de forma coherente"
+        # The canvas catches up with the module at the page's next frame.
+        incoherente = "el lienzo no muestra la imagen indexada de forma coherente"
+        a = p.esperar_sin_faltas(p.foto, lambda f: (
+            [] if f["sondeos"] > 0 else ["la simulación no arrancó tras la tecla"]) + (
+            [] if f["coherente"] else [incoherente]))
+        b = p.esperar_sin_faltas(p.foto, lambda f: (
+            [] if f["firma"] != a["firma"] and
+            (not crece or f["encendidos"] > a["encendidos"] + 20) else
+            ["el dibujo no crece" if crece else "la imagen del lienzo no cambia"]) + (
+            [] if f["coherente"] else [incoherente]), 3)
         p.pulsar(final)
         p.fin(programa, espera)
         assert p.errores() == [], "errores en la página"

@@ -97,15 +97,14 @@ def test_morvela41_en_pantalla_completa_el_rotulo_dice_la_espera_y_un_toque_resp
     pagina.pausa(2.5)  # longer than a pace's passing notice: this one stays
     assert opacidad(pagina) == 1, "el rótulo no se queda durante la espera"
     # Over the picture, never in it: the canvas is the program's picture alone.
-    f = pagina.foto()
-    assert f["coherente"], "el rótulo se dibujó en el lienzo"
+    pagina.esperar_foto(lambda f: f["coherente"], "el rótulo se dibujó en el lienzo")
     dentro = pagina.js("""const r = document.getElementById("rotulo").getBoundingClientRect();
         const l = document.getElementById("lienzo").getBoundingClientRect();
         return r.left >= l.left && r.right <= l.right && r.top >= l.top && r.bottom <= l.bottom;""")
     assert dentro, "el rótulo no está sobre la imagen"
     pagina.esperar(lambda: pagina.estado_programa().endswith("pausa: oprime una tecla"),
                    "no llegó la pausa", 10)
-    assert opacidad(pagina) == 1, "el rótulo no se ve en la pausa"
+    pagina.esperar(lambda: opacidad(pagina) == 1, "el rótulo no se ve en la pausa")
     s = pagina.sondeos()
     # The fade out, sampled at every frame from the tap that answers the pause on.
     pagina.js("""window.__opacidades = [];
@@ -156,7 +155,7 @@ def test_los_atajos_del_navegador_quedan_para_el_navegador_y_no_terminan_el_prog
     s = pagina.sondeos()
     pagina.pausa(0.3)
     assert pagina.estado() == "ejecutando", "un atajo del navegador terminó el programa"
-    assert pagina.sondeos() > s, "la simulación no siguió"
+    pagina.esperar(lambda: pagina.sondeos() > s, "la simulación no siguió")
     llegadas = [k for k, _ in pagina.teclas()]
     assert [k for k in llegadas if k not in ("Control", "Alt")] == [a[-1] for a in ATAJOS], \
         f"no llegaron todos los atajos a la página: {llegadas}"
