@@ -1078,19 +1078,6 @@ TEST(Morvelafoto, InterrumpirNoDejaArchivosAMedias) {
   }
 }
 
-// CPU time the process has used so far, in clock ticks; -1 once it is gone.
-long tics(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string linea;
-  std::getline(f, linea);
-  const auto cierre = linea.rfind(')');
-  if (cierre == std::string::npos) return -1;
-  std::istringstream resto(linea.substr(cierre + 2));
-  std::string campo;
-  for (int i = 3; i <= 14; ++i) resto >> campo;  // from the state to utime
-  return campo.empty() ? -1 : std::stol(campo);
-}
-
 bool con_tmpfile(const std::string& carpeta) {
   const int fd = open(carpeta.c_str(), O_TMPFILE | O_WRONLY, 0600);
   if (fd >= 0) close(fd);
@@ -1151,8 +1138,8 @@ TEST(Morvelafoto, UnDestinoQueCambiaDuranteLaCorridaNoSeReemplaza) {
     if (!c.antes) {
       // Past the checks before the run: in the run, where it spends its time. Stopped while
       // the target changes, so that it cannot end first.
-      long t = 0;
-      while ((t = tics(p.pid)) >= 0 && t < 5) usleep(1000);
+      double t = 0;
+      while ((t = cpu_de(p.pid)) >= 0 && t < 0.05) usleep(1000);
       ASSERT_GE(t, 0) << c.destino << ": the run ended too soon";
       kill(p.pid, SIGSTOP);
       EXPECT_TRUE(plantar()) << c.destino;
