@@ -130,7 +130,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   }
   SDL_SetWindowMaximumSize(w, LADO_MAXIMO, LADO_MAXIMO);
   poner_icono(w);
-  int estado = 0;
+  int salida = 0;
   {
     Reposo reposo(w);
     Presentador presentador(w);
@@ -144,7 +144,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     auto ultima_inyeccion = inicio;
     std::size_t inyectadas = 0;
     std::thread hilo([&] {
-      estado = programa();
+      salida = programa();
       SDL_TLSCleanup();  // SDL keeps per-thread error text; this thread ends here
       programa_terminado.store(true, std::memory_order_release);
       despertar();
@@ -287,7 +287,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   SDL_DestroyWindow(w);
   SDL_Quit();
   std::fflush(stdout);
-  return senal ? 128 + senal : estado;
+  return senal ? 128 + senal : salida;
 }
 
 }  // namespace mv::ventana

@@ -78,8 +78,8 @@ void pedir_foto() {
 
 void guardar_foto(long pasos, bool al_final) {
   foto_pedida.store(false, std::memory_order_relaxed);
-  const long long reloj = reloj_sembrado.load(std::memory_order_relaxed);
-  if (reloj < 0) {
+  const long long sembrado = reloj_sembrado.load(std::memory_order_relaxed);
+  if (sembrado < 0) {
     contar("no se guardó la imagen: el programa aún no ha tomado la hora", al_final);
     return;
   }
@@ -89,7 +89,7 @@ void guardar_foto(long pasos, bool al_final) {
     avisar("no se guardó la imagen: " + problema);
     return;
   }
-  const std::string ruta = carpeta + "/" + nombre_receta(nombre_programa, reloj, pasos);
+  const std::string ruta = carpeta + "/" + nombre_receta(nombre_programa, sembrado, pasos);
   if (!crear_carpetas(carpeta)) {
     contar("no se guardó la imagen: no se pudo crear la carpeta " + carpeta + ": " + causa(errno),
            al_final);
@@ -100,7 +100,7 @@ void guardar_foto(long pasos, bool al_final) {
     return;
   }
   if (!guardar_png(ruta, pixeles, plataforma::paleta(), 1,
-                   receta_png(nombre_programa, reloj, pasos), false)) {
+                   receta_png(nombre_programa, sembrado, pasos), false)) {
     const int e = errno;
     contar(e == EEXIST ? "no se guardó la imagen: ya existe " + ruta
                        : "no se guardó la imagen en " + carpeta + ": " + causa(e),
