@@ -47,13 +47,13 @@ void explicar_fallo(const char* que) {
     std::fprintf(stderr,
                  "%s: no se puede entrar en modo gráfico: no hay pantalla gráfica "
                  "(DISPLAY y WAYLAND_DISPLAY no están definidas)\n",
-                 nombre_programa);
+                 compartido.arranque.nombre);
     return;
   }
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  std::fprintf(stderr, "%s: no se puede entrar en modo gráfico: %s %s (SDL: %s)\n", nombre_programa,
-               que, w && *w ? w : (d ? d : ""), SDL_GetError());
+  std::fprintf(stderr, "%s: no se puede entrar en modo gráfico: %s %s (SDL: %s)\n",
+               compartido.arranque.nombre, que, w && *w ? w : (d ? d : ""), SDL_GetError());
 }
 
 void alternar_pantalla_completa(SDL_Window* w) {
@@ -71,15 +71,15 @@ int milisegundos_hasta(reloj::time_point t) {
 }  // namespace
 
 bool recoger_programa(int ms) {
-  for (int i = 0; i < ms && !programa_terminado.load(std::memory_order_acquire); ++i)
+  for (int i = 0; i < ms && !compartido.programa.terminado.load(std::memory_order_acquire); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!programa_terminado.load(std::memory_order_acquire)) return false;
+  if (!compartido.programa.terminado.load(std::memory_order_acquire)) return false;
   if (hilo_programa && hilo_programa->joinable()) hilo_programa->join();
   return true;
 }
 
 int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
-  nombre_programa = nombre;
+  compartido.arranque.nombre = nombre;
   // Else the wakeup and the display's connection could take the numbers of closed standard
   // streams, and a text or a message would land inside them.
   ocupar_cerrados();
@@ -88,10 +88,12 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   std::signal(SIGPIPE, SIG_IGN);
   // Nor is a file-size limit (ulimit -f): a picture past it fails to save, and says why.
   std::signal(SIGXFSZ, SIG_IGN);
-  ajustes = opciones.ajustes;
-  ritmo.store(ajustes.ritmo, std::memory_order_relaxed);
-  if (ajustes.reloj_fijo) reloj_sembrado.store(ajustes.reloj, std::memory_order_relaxed);
-  eco = !isatty(STDOUT_FILENO);
+  compartido.arranque.ajustes = opciones.ajustes;
+  compartido.ritmo.actual.store(compartido.arranque.ajustes.ritmo, std::memory_order_relaxed);
+  if (compartido.arranque.ajustes.reloj_fijo)
+    compartido.programa.reloj_sembrado.store(compartido.arranque.ajustes.reloj,
+                                             std::memory_order_relaxed);
+  compartido.eco = !isatty(STDOUT_FILENO);
   // Left to itself SDL would fall back to an invisible offscreen screen, where the program
   // would wait for a key nobody can press; so only real displays are tried, unless the user
   // names a driver.
@@ -108,7 +110,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   // dozens of threads and tens of megabytes for a 640 x 480 picture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours tell a signal from a closed window
-  despertador = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  compartido.despertador = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   atender_senales();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     explicar_fallo("no se pudo conectar con la pantalla");
@@ -119,7 +121,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   if (SDL_GetDesktopDisplayMode(0, &modo) == 0)
     escala = std::max(1, std::min(modo.w * 9 / 10 / ANCHO, modo.h * 9 / 10 / ALTO));
   Uint32 banderas = SDL_WINDOW_RESIZABLE;
-  if (ajustes.pantalla_completa) banderas |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (compartido.arranque.ajustes.pantalla_completa) banderas |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* w = SDL_CreateWindow(nombre, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    opciones.ancho > 0 ? opciones.ancho : ANCHO * escala,
                                    opciones.alto > 0 ? opciones.alto : ALTO * escala, banderas);
@@ -146,7 +148,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     std::thread hilo([&] {
       salida = programa();
       SDL_TLSCleanup();  // SDL keeps per-thread error text; this thread ends here
-      programa_terminado.store(true, std::memory_order_release);
+      compartido.programa.terminado.store(true, std::memory_order_release);
       despertar();
     });
     hilo_programa = &hilo;
@@ -154,7 +156,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     bool ventana_cambiada = false;
     std::uint64_t pasos_aviso = 0;  // the passes the full screen's notice gives
     double pasos_aviso_ms = -1e9;
-    while (!programa_terminado.load(std::memory_order_acquire)) {
+    while (!compartido.programa.terminado.load(std::memory_order_acquire)) {
       SDL_Event e;
       while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT ||
@@ -176,30 +178,33 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
             ventana_cambiada = true;
           } else if (m & KMOD_GUI) {
             // The desktop's, even where it has no use for it.
-          } else if (en_pausa.load(std::memory_order_relaxed))
+          } else if (compartido.pausa.activa.load(std::memory_order_relaxed))
             pausar(false);
           else if (k == SDLK_PAUSE)
             pausar(true);
           else
             empujar_tecla(k > 0 && k < 128 ? static_cast<int>(k) : 0);
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_RIGHT) {
-          pausar(!en_pausa.load(std::memory_order_relaxed));  // Pause, for keyboards without it
+          pausar(!compartido.pausa.activa.load(
+              std::memory_order_relaxed));  // Pause, for keyboards without it
         } else if (e.type == SDL_MOUSEWHEEL && e.wheel.y != 0) {
           // The mouse, which the programs never read, sets the machine's pace and the
           // full screen; keys keep their meaning.
-          const long r = ritmo.load(std::memory_order_relaxed);
+          const long r = compartido.ritmo.actual.load(std::memory_order_relaxed);
           const bool arriba = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) != (e.wheel.y > 0);
-          ritmo.store(arriba ? ritmo_arriba(r) : ritmo_abajo(r, medidor.ritmo()),
-                      std::memory_order_relaxed);
+          compartido.ritmo.actual.store(arriba ? ritmo_arriba(r) : ritmo_abajo(r, medidor.ritmo()),
+                                        std::memory_order_relaxed);
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_MIDDLE) {
-          ritmo.store(RITMO_1999, std::memory_order_relaxed);  // the way back to the default
+          compartido.ritmo.actual.store(RITMO_1999,
+                                        std::memory_order_relaxed);  // the way back to the default
         } else if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT &&
                    e.button.clicks % 2 == 0) {  // each double click, even one right after another
           alternar_pantalla_completa(w);
           ventana_cambiada = true;
         }
       }
-      if (senal && !terminar.load(std::memory_order_relaxed)) pedir_fin();
+      if (compartido.fin.senal && !compartido.fin.pedido.load(std::memory_order_relaxed))
+        pedir_fin();
       atender_audio();
       auto ahora = reloj::now();
       while (inyectadas < opciones.teclas_ms.size() &&
@@ -209,31 +214,33 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
         ++inyectadas;
       }
       titulo.poner();
-      medidor.mirar(ms_desde_arranque(), pasos_vistos.load(std::memory_order_relaxed));
+      medidor.mirar(ms_desde_arranque(),
+                    compartido.ritmo.pasos_vistos.load(std::memory_order_relaxed));
 
       // In the Pause key's hold the palette shown stays too, held change and all.
-      const bool quieta = en_pausa.load(std::memory_order_relaxed);
+      const bool quieta = compartido.pausa.activa.load(std::memory_order_relaxed);
       // In the full screen the title bar is gone: the title's lines go over the picture, with
       // the way back. A change of pace or of what the program does shows them a while; a
       // wait, the hold, a picture's fate or the first seconds' controls keep them up.
       const bool completa = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
       const double ahora_ms = ms_desde_arranque();
       Estado estado;
-      estado.ritmo = ritmo.load(std::memory_order_relaxed);
-      estado.espera = static_cast<Espera>(estado_programa.load(std::memory_order_relaxed));
-      estado.espera_ms = espera_programa_ms.load(std::memory_order_relaxed);
+      estado.ritmo = compartido.ritmo.actual.load(std::memory_order_relaxed);
+      estado.espera =
+          static_cast<Espera>(compartido.programa.espera.load(std::memory_order_relaxed));
+      estado.espera_ms = compartido.programa.espera_ms.load(std::memory_order_relaxed);
       estado.en_pausa = quieta;
       double hasta_ms = 0;
       const std::string suceso = aviso_vigente(ahora_ms, hasta_ms);
       const bool controles = controles_visibles(ahora_ms);
       std::string clave = texto_estado(nombre, estado);
       std::string lineas = clave;
-      const long long sembrado = reloj_sembrado.load(std::memory_order_relaxed);
+      const long long sembrado = compartido.programa.reloj_sembrado.load(std::memory_order_relaxed);
       if (completa && sembrado >= 0) {
         // The passes as the title gives them, read as often.
         const bool exactos = estado.espera != SIMULA || quieta;
         if (exactos || ahora_ms - pasos_aviso_ms >= 250) {
-          pasos_aviso = pasos_vistos.load(std::memory_order_relaxed);
+          pasos_aviso = compartido.ritmo.pasos_vistos.load(std::memory_order_relaxed);
           pasos_aviso_ms = ahora_ms;
         }
         lineas += "\nreloj " + std::to_string(sembrado) + " — " +
@@ -287,7 +294,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
   SDL_DestroyWindow(w);
   SDL_Quit();
   std::fflush(stdout);
-  return senal ? 128 + senal : salida;
+  return compartido.fin.senal ? 128 + compartido.fin.senal : salida;
 }
 
 }  // namespace mv::ventana

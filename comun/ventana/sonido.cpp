@@ -87,10 +87,10 @@ void sound(int hz) {
     std::unique_lock<std::mutex> l(pedido_m);
     pedido = true;
     ventana::despertar();
-    pedido_cv.wait(l, [] { return probado || ventana::terminar.load(); });
+    pedido_cv.wait(l, [] { return probado || ventana::compartido.fin.pedido.load(); });
     probado_programa = probado;
     if (probado && !audio)
-      std::fprintf(stderr, "%s: aviso: sin sonido (%s)\n", ventana::nombre_programa,
+      std::fprintf(stderr, "%s: aviso: sin sonido (%s)\n", ventana::compartido.arranque.nombre,
                    aviso_audio.c_str());
   }
   frecuencia.store(hz, std::memory_order_relaxed);
