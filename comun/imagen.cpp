@@ -197,7 +197,7 @@ std::string nombre_receta(const std::string& programa, long long reloj, long lon
   return programa + "-reloj" + std::to_string(reloj) + "-pasos" + std::to_string(pasos) + ".png";
 }
 
-bool guardar_png(const std::string& ruta, const std::uint8_t* pixeles,
+bool guardar_png(const std::string& ruta, const std::uint8_t* indices,
                  const plataforma::Paleta& paleta, int escala, const std::vector<TextoPng>& textos,
                  bool reemplazar) {
   if (escala < 1) {
@@ -220,7 +220,7 @@ bool guardar_png(const std::string& ruta, const std::uint8_t* pixeles,
       for (int x = 0; x < ANCHO; ++x)
         for (int k = 0; k < escala; ++k)
           fila[static_cast<std::size_t>(x) * escala + k] =
-              pixeles[static_cast<std::size_t>(hecha) * ANCHO + x];
+              indices[static_cast<std::size_t>(hecha) * ANCHO + x];
     }
     return fila.data();
   };

@@ -63,7 +63,7 @@ std::string nombre_receta(const std::string& programa, long long reloj, long lon
 // through a temporary file beside ruta. With reemplazar false, a file that appears at ruta
 // meanwhile is kept and the write fails with EEXIST. False with errno set; nothing is left
 // behind on failure.
-bool guardar_png(const std::string& ruta, const std::uint8_t* pixeles,
+bool guardar_png(const std::string& ruta, const std::uint8_t* indices,
                  const plataforma::Paleta& paleta, int escala, const std::vector<TextoPng>& textos,
                  bool reemplazar = true);
 

@@ -20,7 +20,7 @@ for p in "$raiz"/programs/*/; do
   n="$(basename "$p")"
   [ -f "$p/$n.cpp" ] && fuentes+=("$p/$n.cpp")
 done
-g++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" \
+g++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -Wshadow -I"$raiz/comun" -I"$raiz/programs" \
   "$web/banco_nativo.cpp" "${fuentes[@]}" -o "$obra/banco_nativo"
 export PYTHONDONTWRITEBYTECODE=1
 exec "$python" pruebas/banco.py "$obra/banco_nativo" "${1:-5}"

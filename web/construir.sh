@@ -44,7 +44,7 @@ for c in "$obra" "$dist"; do
   fi
 done
 # The font tool runs here, on the host, never under node.
-g++ -std=c++20 -O2 -Wall -Wextra -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
+g++ -std=c++20 -O2 -Wall -Wextra -Wshadow -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
 gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"
 
 # The version the PNG files name, the project's own.
@@ -59,7 +59,7 @@ icono=(
   "$raiz/comun/descriptores.cpp" "$raiz/comun/carpetas.cpp" "$raiz/comun/lectura.cpp"
   "$obra/fuente.cpp" "$raiz"/programs/*/*.cpp
 )
-g++ -std=c++20 -O2 -Wall -Wextra -I"$raiz/comun" -I"$raiz/programs" \
+g++ -std=c++20 -O2 -Wall -Wextra -Wshadow -I"$raiz/comun" -I"$raiz/programs" \
   -DMORVELA_VERSION="\"$version\"" -o "$obra/morvela_icono" "${icono[@]}" -lpng -lz
 mkdir -p "$obra/icono"
 "$obra/morvela_icono" "$obra/icono"
@@ -79,7 +79,7 @@ done
 # build has them inlined by the compiler anyway: a third more passes a second in the browser.
 # -O2 rather than -O3: morvela5's walk, the slowest, ran some 8 % faster (-msimd128 slower).
 opciones=(
-  -std=c++20 -O2 -flto -Wall -Wextra -Werror=return-type
+  -std=c++20 -O2 -flto -Wall -Wextra -Wshadow -Werror=return-type
   -I"$raiz/comun" -I"$raiz/programs" -DMORVELA_VERSION="\"$version\""
   -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8

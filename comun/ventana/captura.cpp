@@ -12,11 +12,6 @@
 
 namespace mv::ventana {
 
-std::atomic<long long> reloj_sembrado{-1};
-std::atomic<bool> simulando{false};
-std::atomic<bool> en_pausa{false};
-std::atomic<bool> foto_pedida{false};
-
 namespace {
 
 constexpr double AVISO_MS = 5000;
@@ -54,32 +49,32 @@ std::string aviso_vigente(double ahora_ms, double& hasta_ms) {
 
 void pausar(bool si) {
   {
-    std::lock_guard<std::mutex> l(espera_m);
-    en_pausa.store(si, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> l(compartido.espera.m);
+    compartido.pausa.activa.store(si, std::memory_order_relaxed);
   }
-  espera_cv.notify_all();
+  compartido.espera.cv.notify_all();
   despertar();
 }
 
 void pedir_foto() {
   // Before the first poll there is the card, which no recipe makes again.
-  if (!simulando.load(std::memory_order_relaxed)) {
+  if (!compartido.programa.simulando.load(std::memory_order_relaxed)) {
     avisar("no se guardó la imagen: la simulación aún no ha empezado");
     return;
   }
   {
-    std::lock_guard<std::mutex> l(espera_m);
-    foto_pedida.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> l(compartido.espera.m);
+    compartido.foto.pedida.store(true, std::memory_order_relaxed);
   }
-  espera_cv.notify_all();
-  if (estado_programa.load(std::memory_order_relaxed) != SIMULA)
+  compartido.espera.cv.notify_all();
+  if (compartido.programa.espera.load(std::memory_order_relaxed) != SIMULA)
     avisar("la imagen se guardará cuando siga la simulación");
 }
 
 void guardar_foto(long pasos, bool al_final) {
-  foto_pedida.store(false, std::memory_order_relaxed);
-  const long long reloj = reloj_sembrado.load(std::memory_order_relaxed);
-  if (reloj < 0) {
+  compartido.foto.pedida.store(false, std::memory_order_relaxed);
+  const long long sembrado = compartido.programa.reloj_sembrado.load(std::memory_order_relaxed);
+  if (sembrado < 0) {
     contar("no se guardó la imagen: el programa aún no ha tomado la hora", al_final);
     return;
   }
@@ -89,7 +84,8 @@ void guardar_foto(long pasos, bool al_final) {
     avisar("no se guardó la imagen: " + problema);
     return;
   }
-  const std::string ruta = carpeta + "/" + nombre_receta(nombre_programa, reloj, pasos);
+  const std::string ruta =
+      carpeta + "/" + nombre_receta(compartido.arranque.nombre, sembrado, pasos);
   if (!crear_carpetas(carpeta)) {
     contar("no se guardó la imagen: no se pudo crear la carpeta " + carpeta + ": " + causa(errno),
            al_final);
@@ -100,7 +96,7 @@ void guardar_foto(long pasos, bool al_final) {
     return;
   }
   if (!guardar_png(ruta, pixeles, plataforma::paleta(), 1,
-                   receta_png(nombre_programa, reloj, pasos), false)) {
+                   receta_png(compartido.arranque.nombre, sembrado, pasos), false)) {
     const int e = errno;
     contar(e == EEXIST ? "no se guardó la imagen: ya existe " + ruta
                        : "no se guardó la imagen en " + carpeta + ": " + causa(e),

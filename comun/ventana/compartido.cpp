@@ -6,16 +6,7 @@
 
 namespace mv::ventana {
 
-const char* nombre_programa = "morvela";
-Ajustes ajustes;
-bool eco = false;
-
-std::atomic<long> ritmo{RITMO_1999};
-std::atomic<std::uint64_t> pasos_vistos{0};
-std::atomic<int> estado_programa{SIMULA};
-std::atomic<int> espera_programa_ms{0};
-std::atomic<bool> programa_terminado{false};
-bool receta_al_salir = false;
+Compartido compartido;
 
 namespace {
 const reloj::time_point arranque = reloj::now();
@@ -26,26 +17,26 @@ double ms_desde_arranque() {
 }
 
 std::string linea_receta() {
-  const std::string n = nombre_programa;
-  if (!simulando.load(std::memory_order_relaxed))
+  const std::string n = compartido.arranque.nombre;
+  if (!compartido.programa.simulando.load(std::memory_order_relaxed))
     return n + ": terminó en la portada, sin dibujo que rehacer";
   const auto pasos = static_cast<std::uint64_t>(sondeos_hechos());
   const std::string cuantos = con_miles(pasos) + (pasos == 1 ? " paso" : " pasos");
-  const long long s = reloj_sembrado.load(std::memory_order_relaxed);
+  const long long s = compartido.programa.reloj_sembrado.load(std::memory_order_relaxed);
   if (s < 0) return n + ": " + cuantos + ", sin reloj tomado";
   return n + ": reloj " + std::to_string(s) + ", " + cuantos + " (morvelafoto " + n + " --reloj " +
          std::to_string(s) + " --pasos " + std::to_string(pasos) + ")";
 }
 
 bool controles_visibles(double ahora_ms) {
-  return ahora_ms < CONTROLES_MS && !simulando.load(std::memory_order_relaxed);
+  return ahora_ms < CONTROLES_MS && !compartido.programa.simulando.load(std::memory_order_relaxed);
 }
 
 void despedirse() {
-  if (foto_pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos_hechos(), true);
+  if (compartido.foto.pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos_hechos(), true);
   const std::string f = aviso_final();
-  if (!f.empty()) std::fprintf(stderr, "%s: %s\n", nombre_programa, f.c_str());
-  if (receta_al_salir) std::fprintf(stderr, "%s\n", linea_receta().c_str());
+  if (!f.empty()) std::fprintf(stderr, "%s: %s\n", compartido.arranque.nombre, f.c_str());
+  if (compartido.arranque.receta_al_salir) std::fprintf(stderr, "%s\n", linea_receta().c_str());
 }
 
 std::string latin1(const std::string& t) {

@@ -11,58 +11,99 @@
 #include <string>
 
 #include "ajustes.h"
+#include "ritmo.h"
 
 namespace mv::ventana {
 
 using reloj = std::chrono::steady_clock;
 
-// Set before the program starts, read-only afterwards.
-extern const char* nombre_programa;
-extern Ajustes ajustes;
-extern bool eco;  // standard output is not a terminal: the texts go there too
+constexpr unsigned CAPACIDAD = 256;  // keystrokes typed ahead
+
+// All the state the program thread and the window thread both see, in one place, by part;
+// each part says who writes it.
+struct Compartido {
+  // Set before the program starts, read-only afterwards.
+  struct {
+    const char* nombre = "morvela";
+    Ajustes ajustes;
+    // Say the recipe as the program ends (a main), or not (benchmarks).
+    bool receta_al_salir = false;
+  } arranque;
+  // Standard output is not a terminal: the texts go there too, until nobody reads them.
+  // Set before the program starts; only the program thread clears it.
+  bool eco = false;
+
+  // The waits' lock, only for getch, delay and the Pause key's hold: whatever ends a wait (a
+  // key, the end, the hold's end, a picture asked for) is set under it, then notified.
+  struct {
+    std::mutex m;
+    std::condition_variable cv;
+  } espera;
+
+  // Keystrokes: a ring written by the window thread, read by the program thread.
+  struct {
+    int cola[CAPACIDAD];
+    std::atomic<unsigned> escritas{0};
+    std::atomic<unsigned> leidas{0};
+  } teclas;
+
+  // The end: asked for by the window closed, SIGINT or SIGTERM; the signal, for the exit status.
+  struct {
+    std::atomic<bool> pedido{false};
+    volatile std::sig_atomic_t senal = 0;  // SIGINT or SIGTERM received, 0 if none
+  } fin;
+
+  // The Pause key's hold: the window thread sets and clears it (under espera.m); the program
+  // thread stops at its next poll and its waits stand still until it is cleared.
+  struct {
+    std::atomic<bool> activa{false};
+  } pausa;
+
+  // PrtSc: the window thread asks, the program thread saves its picture at its next poll, when
+  // pixels and passes agree.
+  struct {
+    std::atomic<bool> pedida{false};
+  } foto;
+
+  // The pace: the window thread sets it (the wheel), the program thread keeps to it.
+  struct {
+    std::atomic<long> actual{RITMO_1999};
+    std::atomic<std::uint64_t> pasos_vistos{0};  // the passes as of the last look at the clock
+  } ritmo;
+
+  // The program thread's doings, for the title and the end.
+  struct {
+    std::atomic<int> espera{SIMULA};  // an Espera: simulating, or waiting for a key or for time
+    std::atomic<int> espera_ms{0};
+    // The clock the program was seeded with, from its first look at time; negative until then.
+    std::atomic<long long> reloj_sembrado{-1};
+    std::atomic<bool> simulando{false};  // it has polled the keyboard once: the loop has begun
+    std::atomic<bool> terminado{false};
+  } programa;
+
+  int despertador = -1;  // the eventfd despertar writes
+};
+
+extern Compartido compartido;
 
 // Milliseconds on a monotonic clock since the backend started.
 double ms_desde_arranque();
 
-// Keystrokes: a ring written by the window thread, read by the program thread.
-constexpr unsigned CAPACIDAD = 256;
-extern int cola[CAPACIDAD];
-extern std::atomic<unsigned> escritas;
-extern std::atomic<unsigned> leidas;
-extern std::atomic<bool> terminar;  // window closed, SIGINT or SIGTERM
-extern std::mutex espera_m;         // only for the waits: getch and delay
-extern std::condition_variable espera_cv;
+// Window thread: a keystroke for the program, and the end.
 void empujar_tecla(int codigo);
 void pedir_fin();
 // Keys that are no keystroke alone: Shift, Ctrl, Alt, Super, the locks.
 bool es_modificador(int tecla);  // an SDL_Keycode
-
-// The pace: the window thread sets it (the wheel), the program thread keeps to it.
-extern std::atomic<long> ritmo;
-extern std::atomic<std::uint64_t> pasos_vistos;  // the passes as of the last look at the clock
-
-// What the program is doing, for the title: simulating, or waiting for a key or for time.
-extern std::atomic<int> estado_programa;  // an Espera
-extern std::atomic<int> espera_programa_ms;
 
 // The controls are named in the title (and the full screen's notice) for the first seconds
 // of the card, until this time (ms_desde_arranque) or the first poll, whichever comes first.
 constexpr double CONTROLES_MS = 8000;
 bool controles_visibles(double ahora_ms);
 
-// The clock the program was seeded with, from its first look at time; negative until then.
-extern std::atomic<long long> reloj_sembrado;
-// The loop has begun: the program has polled the keyboard once.
-extern std::atomic<bool> simulando;
-
-// The Pause key's hold: the window thread sets and clears it (under espera_m); the program
-// thread stops at its next poll and its waits stand still until it is cleared.
-extern std::atomic<bool> en_pausa;
+// Window thread: the Pause key's hold, on or off.
 void pausar(bool si);
 
-// PrtSc: the window thread asks, the program thread saves its picture at its next poll, when
-// pixels and passes agree.
-extern std::atomic<bool> foto_pedida;
+// Window thread: PrtSc.
 void pedir_foto();
 // Program thread, between passes; or once it has ended. A picture saved as the program ends
 // (al_final) says what became of it on standard error too, where it is still read.
@@ -77,13 +118,11 @@ std::string aviso_vigente(double ahora_ms, double& hasta_ms);
 
 // The program thread's own count of passes; read by others only once it has ended.
 long sondeos_hechos();
-extern std::atomic<bool> programa_terminado;
 // Window thread: waits up to ms for the program thread to end, and takes it in if it has.
 bool recoger_programa(int ms);
 // The line said on standard error when the program has ended, whatever ended it: its recipe
 // and the command that makes its picture again. Only once the program thread has ended.
 std::string linea_receta();
-extern bool receta_al_salir;  // say it (a program's main), or not (benchmarks)
 // Once the program thread has ended: a picture still asked for is saved from the screen it
 // ended on, then what became of it and the recipe go to standard error.
 void despedirse();
@@ -92,8 +131,6 @@ reloj::duration tiempo_esperado();
 
 // Wakes the window thread from its wait; safe in a signal handler.
 void despertar();
-extern int despertador;                   // the eventfd despertar writes
-extern volatile std::sig_atomic_t senal;  // SIGINT or SIGTERM received, 0 if none
 void atender_senales();
 
 // The beep's device: opened on the window thread when the program first asks, closed when the

@@ -32,13 +32,13 @@ int principal(const char* nombre, int (*programa)(), int argc, char** argv) {
   }
   Opciones o;
   o.ajustes = l.ajustes;
-  receta_al_salir = true;
+  compartido.arranque.receta_al_salir = true;
   const int r = ejecutar(nombre, programa, o);
   // Ended by a signal: die of it once all is tidied, so a shell loop stops as on any program
   // that Ctrl-C ends; the shell sees 130 or 143.
-  if (senal) {
-    std::signal(senal, SIG_DFL);
-    std::raise(senal);
+  if (compartido.fin.senal) {
+    std::signal(compartido.fin.senal, SIG_DFL);
+    std::raise(compartido.fin.senal);
   }
   return r;
 }

@@ -55,18 +55,19 @@ void entregar(double ahora_ms) {
 
 // What ends the hold, or calls on it: the resume, a picture asked for, the end.
 bool despierta_la_pausa() {
-  return !en_pausa.load(std::memory_order_relaxed) || foto_pedida.load(std::memory_order_relaxed) ||
-         terminar.load(std::memory_order_relaxed);
+  return !compartido.pausa.activa.load(std::memory_order_relaxed) ||
+         compartido.foto.pedida.load(std::memory_order_relaxed) ||
+         compartido.fin.pedido.load(std::memory_order_relaxed);
 }
 
 // The Pause key's hold, between passes: the window gets the picture as it stands, and
 // pictures asked for meanwhile are saved from here.
 void detenerse() {
   entregar(ms_desde_arranque());  // which also wakes the title for the passes held
-  std::unique_lock<std::mutex> l(espera_m);
+  std::unique_lock<std::mutex> l(compartido.espera.m);
   for (;;) {
-    espera_cv.wait(l, despierta_la_pausa);
-    if (!foto_pedida.load(std::memory_order_relaxed)) break;
+    compartido.espera.cv.wait(l, despierta_la_pausa);
+    if (!compartido.foto.pedida.load(std::memory_order_relaxed)) break;
     l.unlock();
     guardar_foto(sondeos);
     l.lock();
@@ -77,12 +78,15 @@ void detenerse() {
 // handed here, or a picture saved, is the picture after exactly `sondeos` passes. Returns
 // the polls until the next look.
 long acompasar() {
-  const long r = ritmo.load(std::memory_order_relaxed);
-  pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
-  if (!simulando.load(std::memory_order_relaxed)) simulando.store(true, std::memory_order_relaxed);
-  if (foto_pedida.load(std::memory_order_relaxed) || en_pausa.load(std::memory_order_relaxed)) {
-    if (foto_pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos);
-    if (en_pausa.load(std::memory_order_relaxed)) detenerse();
+  const long r = compartido.ritmo.actual.load(std::memory_order_relaxed);
+  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(sondeos),
+                                      std::memory_order_relaxed);
+  if (!compartido.programa.simulando.load(std::memory_order_relaxed))
+    compartido.programa.simulando.store(true, std::memory_order_relaxed);
+  if (compartido.foto.pedida.load(std::memory_order_relaxed) ||
+      compartido.pausa.activa.load(std::memory_order_relaxed)) {
+    if (compartido.foto.pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos);
+    if (compartido.pausa.activa.load(std::memory_order_relaxed)) detenerse();
     // The pace counts from here: neither the hold nor the writing is made up for.
     compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
   }
@@ -97,7 +101,7 @@ long acompasar() {
 }
 
 void esperando(Espera e) {
-  estado_programa.store(e, std::memory_order_relaxed);
+  compartido.programa.espera.store(e, std::memory_order_relaxed);
   despertar();
 }
 
@@ -111,8 +115,9 @@ void tras_esperar(reloj::time_point desde, bool espero) {
 }
 
 bool hay_tecla_o_fin() {
-  return leidas.load(std::memory_order_relaxed) != escritas.load(std::memory_order_acquire) ||
-         terminar.load(std::memory_order_relaxed);
+  return compartido.teclas.leidas.load(std::memory_order_relaxed) !=
+             compartido.teclas.escritas.load(std::memory_order_acquire) ||
+         compartido.fin.pedido.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -142,50 +147,53 @@ int plataforma::sondear() {
 int getch() {
   al_dia();
   const auto desde = reloj::now();
-  pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
+  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(sondeos),
+                                      std::memory_order_relaxed);
   // The picture stands still through a wait: the window gets it as it stands.
   if (!hay_tecla_o_fin()) entregar(ms_desde_arranque());
-  std::unique_lock<std::mutex> l(espera_m);
+  std::unique_lock<std::mutex> l(compartido.espera.m);
   const bool espera = !hay_tecla_o_fin();
   if (espera) {
     esperando(ESPERA_TECLA);
-    espera_cv.wait(l, hay_tecla_o_fin);
+    compartido.espera.cv.wait(l, hay_tecla_o_fin);
   }
-  const unsigned r = leidas.load(std::memory_order_relaxed);
+  const unsigned r = compartido.teclas.leidas.load(std::memory_order_relaxed);
   tras_esperar(desde, espera);
-  if (r == escritas.load(std::memory_order_acquire)) return 0;  // closing, nothing typed
-  const int c = cola[r % CAPACIDAD];
-  leidas.store(r + 1, std::memory_order_release);
+  if (r == compartido.teclas.escritas.load(std::memory_order_acquire))
+    return 0;  // closing, nothing typed
+  const int c = compartido.teclas.cola[r % CAPACIDAD];
+  compartido.teclas.leidas.store(r + 1, std::memory_order_release);
   return c;
 }
 
 void delay(int ms) {
   al_dia();
   const auto desde = reloj::now();
-  pasos_vistos.store(static_cast<std::uint64_t>(sondeos), std::memory_order_relaxed);
+  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(sondeos),
+                                      std::memory_order_relaxed);
   if (ms > 0) entregar(ms_desde_arranque());
   // Only waits a person notices go into the title; the beep's tenth of a second does not.
   const bool larga = ms >= 1000;
   if (larga) {
-    espera_programa_ms.store(ms, std::memory_order_relaxed);
+    compartido.programa.espera_ms.store(ms, std::memory_order_relaxed);
     esperando(ESPERA_TIEMPO);
   }
   // The Pause key's hold stops the wait's clock too: what is left of it is waited after.
   auto fin = reloj::now() + std::chrono::milliseconds(std::max(ms, 0));
-  std::unique_lock<std::mutex> l(espera_m);
-  while (!terminar.load(std::memory_order_relaxed)) {
-    if (en_pausa.load(std::memory_order_relaxed)) {
+  std::unique_lock<std::mutex> l(compartido.espera.m);
+  while (!compartido.fin.pedido.load(std::memory_order_relaxed)) {
+    if (compartido.pausa.activa.load(std::memory_order_relaxed)) {
       const auto t0 = reloj::now();
-      espera_cv.wait(l, [] {
-        return !en_pausa.load(std::memory_order_relaxed) ||
-               terminar.load(std::memory_order_relaxed);
+      compartido.espera.cv.wait(l, [] {
+        return !compartido.pausa.activa.load(std::memory_order_relaxed) ||
+               compartido.fin.pedido.load(std::memory_order_relaxed);
       });
       fin += reloj::now() - t0;
       continue;
     }
-    if (!espera_cv.wait_until(l, fin, [] {
-          return terminar.load(std::memory_order_relaxed) ||
-                 en_pausa.load(std::memory_order_relaxed);
+    if (!compartido.espera.cv.wait_until(l, fin, [] {
+          return compartido.fin.pedido.load(std::memory_order_relaxed) ||
+                 compartido.pausa.activa.load(std::memory_order_relaxed);
         }))
       break;
   }
@@ -193,11 +201,13 @@ void delay(int ms) {
 }
 
 long time(long* t) {
-  const long s =
-      ajustes.reloj_fijo ? static_cast<long>(ajustes.reloj) : static_cast<long>(std::time(nullptr));
+  const long s = compartido.arranque.ajustes.reloj_fijo
+                     ? static_cast<long>(compartido.arranque.ajustes.reloj)
+                     : static_cast<long>(std::time(nullptr));
   if (t) *t = s;
   long long nada = -1;
-  reloj_sembrado.compare_exchange_strong(nada, s, std::memory_order_relaxed);  // the first look
+  compartido.programa.reloj_sembrado.compare_exchange_strong(
+      nada, s, std::memory_order_relaxed);  // the first look
   despertar();
   return s;
 }
@@ -216,19 +226,19 @@ void antes_de_borrar() {}
 // text even if the program is killed. A reader that went away is said once; a standard output
 // that was closed from the start says nothing.
 void texto_escrito(const char* s, std::size_t n) {
-  if (!eco) return;
+  if (!compartido.eco) return;
   if (std::fwrite(s, 1, n, stdout) == n && std::fflush(stdout) == 0) return;
-  eco = false;
+  compartido.eco = false;
   if (errno == EPIPE)
     std::fprintf(stderr,
                  "%s: aviso: ya nadie lee la salida estándar; los textos siguen solo en "
                  "la pantalla\n",
-                 nombre_programa);
+                 compartido.arranque.nombre);
   else if (errno != EBADF)
     std::fprintf(stderr,
                  "%s: aviso: no se pudo escribir en la salida estándar; los textos "
                  "siguen solo en la pantalla\n",
-                 nombre_programa);
+                 compartido.arranque.nombre);
 }
 
 }  // namespace plataforma

@@ -12,11 +12,9 @@
 
 namespace mv::ventana {
 
-int despertador = -1;
-
 void despertar() {
   const std::uint64_t uno = 1;
-  if (despertador >= 0 && write(despertador, &uno, sizeof uno) < 0) {
+  if (compartido.despertador >= 0 && write(compartido.despertador, &uno, sizeof uno) < 0) {
     // Full or gone: the window thread is awake or ending either way.
   }
 }
@@ -30,7 +28,7 @@ namespace {
 int pantalla_perdida(Display*) {
   char linea[256];
   const int n = std::snprintf(linea, sizeof linea, "%s: se perdió la conexión con la pantalla\n",
-                              nombre_programa);
+                              compartido.arranque.nombre);
   if (n > 0 && write(STDERR_FILENO, linea, std::min<std::size_t>(n, sizeof linea - 1)) < 0) {
     // Nowhere left to say it.
   }
@@ -39,11 +37,12 @@ int pantalla_perdida(Display*) {
   // device each give way to the end at once.
   if (recoger_programa(500)) {
     despedirse();
-  } else if (receta_al_salir) {
-    const long long s = reloj_sembrado.load(std::memory_order_relaxed);
-    std::fprintf(
-        stderr, "%s: reloj %lld, unos %s pasos (no se detuvo a tiempo para dar los exactos)\n",
-        nombre_programa, s, con_miles(pasos_vistos.load(std::memory_order_relaxed)).c_str());
+  } else if (compartido.arranque.receta_al_salir) {
+    const long long s = compartido.programa.reloj_sembrado.load(std::memory_order_relaxed);
+    std::fprintf(stderr,
+                 "%s: reloj %lld, unos %s pasos (no se detuvo a tiempo para dar los exactos)\n",
+                 compartido.arranque.nombre, s,
+                 con_miles(compartido.ritmo.pasos_vistos.load(std::memory_order_relaxed)).c_str());
   }
   _exit(1);
 }
@@ -63,10 +62,10 @@ void Reposo::dormir(int ms) {
   if (!x_) ms = ms < 0 ? 10 : std::min(ms, 10);  // no descriptor to wait on: poll
   // Events Xlib has already read would not wake poll; let them be handled first.
   if (x_ && XEventsQueued(x_, QueuedAlready) > 0) return;
-  pollfd f[2] = {{despertador, POLLIN, 0}, {x_ ? ConnectionNumber(x_) : -1, POLLIN, 0}};
+  pollfd f[2] = {{compartido.despertador, POLLIN, 0}, {x_ ? ConnectionNumber(x_) : -1, POLLIN, 0}};
   if (poll(f, 2, ms) > 0 && (f[0].revents & POLLIN)) {
     std::uint64_t n;
-    if (read(despertador, &n, sizeof n) < 0) {
+    if (read(compartido.despertador, &n, sizeof n) < 0) {
       // Nothing was pending after all.
     }
   }

@@ -6,12 +6,10 @@
 
 namespace mv::ventana {
 
-volatile std::sig_atomic_t senal = 0;
-
 namespace {
 
 extern "C" void al_recibir_senal(int s) {
-  senal = s;
+  compartido.fin.senal = s;
   despertar();
 }
 

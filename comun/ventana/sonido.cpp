@@ -64,13 +64,13 @@ class SinErrores {
 void abrir_audio() {
   SinErrores silencio;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec pedido{}, obtenido{};
-    pedido.freq = 44100;
-    pedido.format = AUDIO_S16SYS;
-    pedido.channels = 1;
-    pedido.samples = 512;
-    pedido.callback = generar_audio;
-    audio = SDL_OpenAudioDevice(nullptr, 0, &pedido, &obtenido, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    SDL_AudioSpec deseado{}, obtenido{};
+    deseado.freq = 44100;
+    deseado.format = AUDIO_S16SYS;
+    deseado.channels = 1;
+    deseado.samples = 512;
+    deseado.callback = generar_audio;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &deseado, &obtenido, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (audio != 0) {
       muestras_s = obtenido.freq;
       SDL_PauseAudioDevice(audio, 0);
@@ -87,10 +87,10 @@ void sound(int hz) {
     std::unique_lock<std::mutex> l(pedido_m);
     pedido = true;
     ventana::despertar();
-    pedido_cv.wait(l, [] { return probado || ventana::terminar.load(); });
+    pedido_cv.wait(l, [] { return probado || ventana::compartido.fin.pedido.load(); });
     probado_programa = probado;
     if (probado && !audio)
-      std::fprintf(stderr, "%s: aviso: sin sonido (%s)\n", ventana::nombre_programa,
+      std::fprintf(stderr, "%s: aviso: sin sonido (%s)\n", ventana::compartido.arranque.nombre,
                    aviso_audio.c_str());
   }
   frecuencia.store(hz, std::memory_order_relaxed);

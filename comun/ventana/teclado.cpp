@@ -5,30 +5,24 @@
 
 namespace mv::ventana {
 
-int cola[CAPACIDAD];
-std::atomic<unsigned> escritas{0};
-std::atomic<unsigned> leidas{0};
-std::atomic<bool> terminar{false};
-std::mutex espera_m;
-std::condition_variable espera_cv;
-
 void empujar_tecla(int codigo) {
-  const unsigned e = escritas.load(std::memory_order_relaxed);
-  if (e - leidas.load(std::memory_order_acquire) >= CAPACIDAD) return;  // typed far ahead
-  cola[e % CAPACIDAD] = codigo;
+  const unsigned e = compartido.teclas.escritas.load(std::memory_order_relaxed);
+  if (e - compartido.teclas.leidas.load(std::memory_order_acquire) >= CAPACIDAD)
+    return;  // typed far ahead
+  compartido.teclas.cola[e % CAPACIDAD] = codigo;
   {
-    std::lock_guard<std::mutex> l(espera_m);
-    escritas.store(e + 1, std::memory_order_release);
+    std::lock_guard<std::mutex> l(compartido.espera.m);
+    compartido.teclas.escritas.store(e + 1, std::memory_order_release);
   }
-  espera_cv.notify_all();
+  compartido.espera.cv.notify_all();
 }
 
 void pedir_fin() {
   {
-    std::lock_guard<std::mutex> l(espera_m);
-    terminar.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> l(compartido.espera.m);
+    compartido.fin.pedido.store(true, std::memory_order_relaxed);
   }
-  espera_cv.notify_all();
+  compartido.espera.cv.notify_all();
   soltar_audio();
 }
 

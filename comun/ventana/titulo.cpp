@@ -11,17 +11,17 @@ namespace mv::ventana {
 void Titulo::poner() {
   constexpr double CADA_MS = 250;  // the passes, a few times a second
   Estado e;
-  e.ritmo = ritmo.load(std::memory_order_relaxed);
-  e.espera = static_cast<Espera>(estado_programa.load(std::memory_order_relaxed));
-  e.espera_ms = espera_programa_ms.load(std::memory_order_relaxed);
-  e.reloj = reloj_sembrado.load(std::memory_order_relaxed);
-  e.en_pausa = en_pausa.load(std::memory_order_relaxed);
+  e.ritmo = compartido.ritmo.actual.load(std::memory_order_relaxed);
+  e.espera = static_cast<Espera>(compartido.programa.espera.load(std::memory_order_relaxed));
+  e.espera_ms = compartido.programa.espera_ms.load(std::memory_order_relaxed);
+  e.reloj = compartido.programa.reloj_sembrado.load(std::memory_order_relaxed);
+  e.en_pausa = compartido.pausa.activa.load(std::memory_order_relaxed);
   // Passes that stand still are given whole: they are the recipe of what is shown. They are
   // read again each time, so the hold's own count shows once the program has stopped.
   e.exactos = e.espera != SIMULA || e.en_pausa;
   const double ahora = ms_desde_arranque();
   if (e.exactos || ahora - pasos_ms_ >= CADA_MS) {
-    pasos_ = pasos_vistos.load(std::memory_order_relaxed);
+    pasos_ = compartido.ritmo.pasos_vistos.load(std::memory_order_relaxed);
     pasos_ms_ = ahora;
   }
   e.pasos = pasos_;

@@ -219,8 +219,8 @@ TEST(Morvela5, LaFaseDeBrilloEsSiempreLaMismaYAcabaEnUnReinicio) {
     ASSERT_EQ(mv::azar(15), 7);
     // The levels of the change are drawn blue, green, red for each colour in turn.
     Paleta esperada;
-    for (auto& c : esperada)
-      for (int k = 2; k >= 0; --k) c[k] = static_cast<std::uint8_t>(mv::azar(63));
+    for (auto& niveles : esperada)
+      for (int k = 2; k >= 0; --k) niveles[k] = static_cast<std::uint8_t>(mv::azar(63));
     EXPECT_EQ(v.pal_fin, esperada);
     for (int i = 2 + 48; i < SORTEOS_DEL_BRILLO; ++i) mv::rand();
     EXPECT_EQ(v.siguiente_sorteo, mv::rand());

@@ -140,22 +140,22 @@ std::vector<unsigned> leer(Display* d, Window v, const Lugar& l, int x0, int y0,
                          AllPlanes, ZPixmap);
   XSync(d, False);
   if (!im || error_x) ventana_perdida();
-  auto canal = [](unsigned long v, unsigned long mascara) {
+  auto canal = [](unsigned long valor, unsigned long mascara) {
     if (!mascara) return 0u;
     int corr = 0;
     while (!(mascara & 1)) {
       mascara >>= 1;
       ++corr;
     }
-    const unsigned long c = (v >> corr) & mascara;
+    const unsigned long c = (valor >> corr) & mascara;
     return static_cast<unsigned>(c * 255 / mascara);
   };
   std::vector<unsigned> px(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const unsigned long v = XGetPixel(im, x * l.esc + l.esc / 2, y * l.esc + l.esc / 2);
+      const unsigned long p = XGetPixel(im, x * l.esc + l.esc / 2, y * l.esc + l.esc / 2);
       px[static_cast<std::size_t>(y) * w + x] =
-          canal(v, im->red_mask) << 16 | canal(v, im->green_mask) << 8 | canal(v, im->blue_mask);
+          canal(p, im->red_mask) << 16 | canal(p, im->green_mask) << 8 | canal(p, im->blue_mask);
     }
   XDestroyImage(im);
   return px;
