@@ -199,8 +199,12 @@ imprimir_pantalla() {
 # the same indices and the same palette. Sets archivo, s and n.
 comprobar_captura() {  # carpeta
   local lista
-  lista="$(cd "$1" && ls)"
-  [ "$(printf '%s\n' "$lista" | grep -c .)" -eq 1 ] || falla "se esperaba una imagen en $1: $lista"
+  # The title may still show the previous save's outcome: the file is what counts.
+  una_imagen() {
+    lista="$(cd "$1" && ls)"
+    [ "$(printf '%s\n' "$lista" | grep -c .)" -eq 1 ]
+  }
+  hasta $((5 * PLAZOS)) una_imagen "$1" || falla "se esperaba una imagen en $1: $lista"
   archivo="$1/$lista"
   [[ "$lista" =~ ^$nombre-reloj([0-9]+)-pasos([0-9]+)\.png$ ]] ||
     falla "el nombre $lista no da la receta"

@@ -373,30 +373,45 @@ int rect_arg(char** argv, int& x, int& y, int& w, int& h) {
 
 // Every colour of ANTES must still cover its pixels in DESPUES, under one new colour, and
 // every one must have moved: the palette changed and nothing was redrawn. The walk goes on
-// meanwhile (and a walker launched onto the trunk repaints a pixel), so small colours and a
-// few pixels of each are let pass. 0: a palette change; 4: no colour moved; 1: anything else.
+// meanwhile and paints the pixels it crosses with the colour it draws with, so what a colour
+// loses may go to that one colour (the same for every colour: a redraw would scatter it), and
+// small colours are let pass. 0: a palette change; 4: no colour moved; 1: anything else.
 int paleta(const Imagen& a, const Imagen& b) {
   std::map<unsigned, std::map<unsigned, long>> destino;
   for (int i = 0; i < ANCHO * ALTO; ++i) ++destino[a.px[i]][b.px[i]];
-  int clases = 0, movidas = 0, partidas = 0;
+  struct Clase {
+    unsigned color, nuevo;
+    long total, mayor;
+  };
+  std::vector<Clase> clases;
+  std::map<unsigned, long> perdido;  // by the colour it went to
   for (auto& [color, cuenta] : destino) {
-    long total = 0, mayor = 0;
-    unsigned nuevo = 0;
-    for (auto& [c, n] : cuenta) {
-      total += n;
-      if (n > mayor) {
-        mayor = n;
-        nuevo = c;
-      }
+    Clase c{color, 0, 0, 0};
+    for (auto& [nuevo, n] : cuenta) {
+      c.total += n;
+      if (n > c.mayor) c.mayor = n, c.nuevo = nuevo;
     }
-    if (total < 200) continue;
-    ++clases;
-    movidas += nuevo != color;
-    const double parte = static_cast<double>(mayor) / total;
-    partidas += parte < 0.9;
-    std::printf("color %06x (%ld puntos) -> %06x en el %.1f%%\n", color, total, nuevo, 100 * parte);
+    if (c.total < 200) continue;
+    clases.push_back(c);
+    for (auto& [nuevo, n] : cuenta)
+      if (nuevo != c.nuevo) perdido[nuevo] += n;
   }
-  if (clases < 2) {
+  unsigned trazo = 0;
+  long mas = -1;
+  for (auto& [color, n] : perdido)
+    if (n > mas) mas = n, trazo = color;
+  int movidas = 0, partidas = 0;
+  for (const Clase& c : clases) {
+    long conservado = c.mayor;
+    if (trazo != c.nuevo && destino[c.color].count(trazo)) conservado += destino[c.color][trazo];
+    const double parte = static_cast<double>(conservado) / c.total;
+    movidas += c.nuevo != c.color;
+    partidas += parte < 0.9;
+    std::printf("color %06x (%ld puntos) -> %06x en el %.1f%%, con el trazo %06x en el %.1f%%\n",
+                c.color, c.total, c.nuevo, 100.0 * c.mayor / c.total, trazo, 100 * parte);
+  }
+  const int n = static_cast<int>(clases.size());
+  if (n < 2) {
     std::printf("la imagen de antes tiene menos de dos colores con dibujo\n");
     return 1;
   }
@@ -404,10 +419,10 @@ int paleta(const Imagen& a, const Imagen& b) {
     std::printf("ningún color cambió\n");
     return 4;
   }
-  if (movidas < clases) std::printf("cambiaron %d de %d colores, no todos\n", movidas, clases);
+  if (movidas < n) std::printf("cambiaron %d de %d colores, no todos\n", movidas, n);
   if (partidas)
     std::printf("%d colores no se conservaron como uno solo: hubo redibujo\n", partidas);
-  return movidas == clases && !partidas ? 0 : 1;
+  return movidas == n && !partidas ? 0 : 1;
 }
 
 }  // namespace
