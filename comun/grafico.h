@@ -62,16 +62,16 @@ inline int getpixel(int x, int y) {
 void outportb(int puerto, int valor);
 
 namespace plataforma {
-// Polls the backend has let go by unasked: each finds no key and owes the backend nothing.
-// Most passes are one, so kbhit is inline and costs them a decrement: as a call into the
-// backend it made the compiler keep the generator's state in memory across every pass.
-inline long sondeos_libres = 0;
+// Passes the backend has let go by unasked: the poll of each finds no key and owes the backend
+// nothing. Most polls are one of them, so kbhit is inline and costs them a decrement: as a call
+// into the backend it made the compiler keep the generator's state in memory across every pass.
+inline long pasos_libres = 0;
 // The backend's own poll, once those are used up; it sets them again.
 [[gnu::noinline]] int sondear();
 }  // namespace plataforma
 
 inline int kbhit() {
-  if (--plataforma::sondeos_libres >= 0) [[likely]]
+  if (--plataforma::pasos_libres >= 0) [[likely]]
     return 0;
   return plataforma::sondear();
 }

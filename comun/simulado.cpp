@@ -25,7 +25,7 @@ bool agotado() {
 // kbhit only counts down the polls that report nothing and owe no hook: most of a run. The
 // two counts above and the result's take them in at the next call that is not one of them.
 void al_dia() {
-  const long hechos = plataforma::tomar_sondeos();
+  const long hechos = plataforma::tomar_pasos();
   desde_tecla += hechos;
   res->sondeos += hechos;
 }
@@ -37,7 +37,7 @@ void contar_libres() {
     n = guion->teclas[siguiente] - desde_tecla;              // until the next key is due
     if (cita > 0) n = std::min(n, cita - res->sondeos - 1);  // the poll that reaches it calls
   }
-  plataforma::fijar_sondeos(std::max(n, 0L));
+  plataforma::fijar_pasos(std::max(n, 0L));
 }
 
 // en_cita's calls due by now, once the picture of their passes is up.
@@ -119,7 +119,7 @@ Resultado correr(int (*programa)(), const Guion& g) {
   res = &r;
   siguiente = 0;
   desde_tecla = 0;
-  plataforma::fijar_sondeos(0);
+  plataforma::fijar_pasos(0);
   cita = g.en_cita && g.cita > 0 ? g.cita : 0;
   contar_libres();
   r.estado = programa();

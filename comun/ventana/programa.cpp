@@ -28,11 +28,11 @@ constexpr double ADELANTO_MS = 4;
 double cuadro_ms = -PERIODO_MS;  // when the last frame was handed
 
 void al_dia() {
-  sondeos += plataforma::tomar_sondeos();
+  sondeos += plataforma::tomar_pasos();
 }
 
 void mirar_en(long n) {
-  plataforma::fijar_sondeos(n - 1);
+  plataforma::fijar_pasos(n - 1);
 }
 
 }  // namespace
