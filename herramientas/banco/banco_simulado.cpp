@@ -45,7 +45,7 @@ unsigned long long huella(const mv::simulado::Resultado& r) {
   const auto mezclar = [&](unsigned long long v) { h = (h ^ v) * 1099511628211ull; };
   for (std::uint8_t p : mv::pixeles) mezclar(p);
   mezclar(mv::estado_rand);
-  mezclar(static_cast<unsigned long long>(r.sondeos));
+  mezclar(static_cast<unsigned long long>(r.pasos));
   return h;
 }
 
@@ -108,6 +108,6 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("pasos=%ld segundos=%.3f pasos_s=%.0f espera_ms=%ld memoria_kib=%ld huella=%016llx\n",
-              r.sondeos, s, r.sondeos / s, r.ms, memoria_kib(), huella(r));
+              r.pasos, s, r.pasos / s, r.ms, memoria_kib(), huella(r));
   return 0;
 }

@@ -40,7 +40,7 @@ struct Observador {
   std::vector<Reinicio> reinicios;
   std::vector<std::string> fallos;
 
-  void sondeo(long k) {
+  void paso(long k) {
     ultimo = k;
     if (k == tras + 1) solo_semilla(k);
     if (k == tras + 2) semilla_y_caminante(k);
@@ -54,26 +54,26 @@ struct Observador {
   void solo_semilla(long k) {
     const std::vector<Punto> v = encendidos();
     if (v.size() != 1 || !es_centro(v[0].x, v[0].y))
-      fallos.push_back("sondeo " + std::to_string(k) + ": " + std::to_string(v.size()) +
+      fallos.push_back("paso " + std::to_string(k) + ": " + std::to_string(v.size()) +
                        " puntos encendidos, no solo la semilla");
   }
   void semilla_y_caminante(long k) {
     const std::vector<Punto> v = encendidos();
     if (v.size() != 2) {
-      fallos.push_back("sondeo " + std::to_string(k) + ": " + std::to_string(v.size()) +
+      fallos.push_back("paso " + std::to_string(k) + ": " + std::to_string(v.size()) +
                        " puntos encendidos, no la semilla y el caminante");
       return;
     }
     const Punto c = es_centro(v[0].x, v[0].y) ? v[1] : v[0];
     if (std::abs(dist(c.x, c.y) - RADIO_INICIAL) > HOLGURA_UN_PASO)
-      fallos.push_back("sondeo " + std::to_string(k) + ": el caminante está a " +
+      fallos.push_back("paso " + std::to_string(k) + ": el caminante está a " +
                        std::to_string(dist(c.x, c.y)) + " del centro");
   }
 };
 
 mv::simulado::Resultado correr(Observador& o, long pasadas) {
   mv::simulado::Guion g = guion(SEMILLA, {pasadas});
-  g.al_sondear = [&](long k) { o.sondeo(k); };
+  g.tras_paso = [&](long k) { o.paso(k); };
   g.antes_de_borrar = [&] { o.borrar(); };
   return mv::simulado::correr(mv::morvela4, g);
 }
@@ -94,7 +94,7 @@ TEST(Morvela4, ElReinicioPitaEsperaYEmpiezaUnTroncoNuevo) {
   }
   EXPECT_EQ(sonidos, esperados);
   EXPECT_EQ(r.ms, REINICIOS * 5100L);
-  EXPECT_EQ(r.sondeos, PASADAS);
+  EXPECT_EQ(r.pasos, PASADAS);
   EXPECT_TRUE(r.cerrado);
 }
 

@@ -50,12 +50,12 @@ TEST(Morvela5, AlEmpezarCadaPuntoTieneElColorDelRadio30) {
   std::vector<std::string> fallos;
   long vistos = 0;
   mv::simulado::Guion g = guion(BRILLOS[0].segundos, {30000});
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     if (k % 5000 != 0) return;
     for (const Punto& p : encendidos()) {
       const int c = mv::getpixel(p.x, p.y);
       if (es_centro(p.x, p.y) ? c != 15 : c != 2)
-        fallos.push_back("color " + std::to_string(c) + " en el sondeo " + std::to_string(k));
+        fallos.push_back("color " + std::to_string(c) + " en el paso " + std::to_string(k));
       else if (!es_centro(p.x, p.y))
         ++vistos;
     }
@@ -72,7 +72,7 @@ TEST(Morvela5, UnCambioDePaletaRecoloreaSinTocarPixeles) {
   long cambio = 0;
   std::uint64_t escrituras = 0;
   mv::simulado::Guion g = guion(b.segundos, {b.pasada - 1});
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     const std::uint64_t e = mv::plataforma::escrituras_dac();
     if (k > 1 && e != escrituras && cambio == 0) cambio = k;
     escrituras = e;
@@ -84,7 +84,7 @@ TEST(Morvela5, UnCambioDePaletaRecoloreaSinTocarPixeles) {
   Paleta inicial{}, pal_antes{}, pal_despues{};
   std::uint64_t e_antes = 0, e_despues = 0;
   g = guion(b.segundos, {cambio});
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     if (k == 1) inicial = paleta();
     if (k == cambio - 1) {
       antes = foto();
@@ -136,7 +136,7 @@ VistaDelBrillo mirar_brillo(const Brillo& b) {
   std::uint64_t e_prev = 0;
   Paleta p_prev{};
   mv::simulado::Guion g = guion(b.segundos, {b.pasada + 3});
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     const std::uint64_t e = mv::plataforma::escrituras_dac();
     const Paleta p = paleta();
     if (k == b.pasada + 1) {
@@ -241,7 +241,7 @@ TEST(Morvela5, UnaTeclaDuranteLaFaseTerminaElProgramaTrasElReinicio) {
   g.antes_de_borrar = [&] { ++borrados; };
   const mv::simulado::Resultado r = mv::simulado::correr(mv::morvela5, g);
 
-  EXPECT_EQ(r.sondeos, b.pasada);
+  EXPECT_EQ(r.pasos, b.pasada);
   EXPECT_EQ(r.getch, 2);
   EXPECT_TRUE(r.cerrado);
   // The restart still happened: text, beep, wait and clear.
@@ -258,7 +258,7 @@ TEST(Morvela5, UnaTeclaDuranteLaFaseTerminaElProgramaTrasElReinicio) {
 
 // A hook at a pass count sees what a key at that poll would leave, even where the poll is the
 // phase's own: there the key ends the program only after the restart.
-TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEseSondeo) {
+TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEsePaso) {
   for (const Brillo& b : BRILLOS) {
     SCOPED_TRACE("segundos " + std::to_string(b.segundos));
     const long desde = b.pasada, hasta = b.pasada + 3;  // the phase's poll is b.pasada + 1
@@ -282,8 +282,8 @@ TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEseSondeo) {
     for (std::size_t i = 0; i < citas.size(); ++i) {
       // The poll the hook came after is the one that would have found this key.
       mv::simulado::correr(mv::morvela5, guion(b.segundos, {citas[i] - 1}));
-      EXPECT_TRUE(foto() == vistas[i]) << "el sondeo " << citas[i];
-      EXPECT_EQ(paleta(), paletas[i]) << "el sondeo " << citas[i];
+      EXPECT_TRUE(foto() == vistas[i]) << "el paso " << citas[i];
+      EXPECT_EQ(paleta(), paletas[i]) << "el paso " << citas[i];
     }
   }
 }
@@ -298,7 +298,7 @@ TEST(Morvela5, UnRadioDe240OMasNoRompeNada) {
   std::vector<std::string> fallos;
   long anillos = 0;
   mv::simulado::Guion g = guion(SEMILLA_LEJANA, {PASADAS_LEJANAS});
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     if (k != ANTES_DE_240) return;
     // Colours follow the radius: colour c was drawn under a radius below 15 (c + 1), and every
     // point lies inside the box of the radius it was drawn under.
@@ -318,7 +318,7 @@ TEST(Morvela5, UnRadioDe240OMasNoRompeNada) {
 
   EXPECT_EQ(r.estado, 0);
   EXPECT_TRUE(r.cerrado);
-  EXPECT_EQ(r.sondeos, PASADAS_LEJANAS);
+  EXPECT_EQ(r.pasos, PASADAS_LEJANAS);
   int mayores = 0, lejanos_de_color_1 = 0;
   for (int y = 0; y < mv::ALTO; ++y)
     for (int x = 0; x < mv::ANCHO; ++x) {

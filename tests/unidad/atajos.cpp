@@ -23,7 +23,7 @@ namespace {
 struct Huella {
   std::vector<std::uint8_t> pantalla;
   std::uint32_t estado = 0;
-  long sondeos = 0, ms = 0;
+  long pasos = 0, ms = 0;
   int getch = 0;
   std::string texto;
   std::vector<std::pair<long, int>> sonidos;
@@ -63,7 +63,7 @@ Huella correr(const mv::Programa& p, long reloj, long pasadas, bool atajos,
   mv::vuelo::cortes = nullptr;
   h.pantalla.assign(std::begin(mv::pixeles), std::end(mv::pixeles));
   h.estado = mv::estado_rand;
-  h.sondeos = r.sondeos;
+  h.pasos = r.pasos;
   h.ms = r.ms;
   h.getch = r.getch;
   h.texto = r.texto;
@@ -72,7 +72,7 @@ Huella correr(const mv::Programa& p, long reloj, long pasadas, bool atajos,
 }
 
 void igual(const Huella& a, const Huella& b, const std::string& caso) {
-  EXPECT_EQ(a.sondeos, b.sondeos) << caso;
+  EXPECT_EQ(a.pasos, b.pasos) << caso;
   EXPECT_EQ(a.estado, b.estado) << caso;
   EXPECT_EQ(a.ms, b.ms) << caso;
   EXPECT_EQ(a.getch, b.getch) << caso;

@@ -93,7 +93,7 @@ TEST(Morvela0, PasosDeUnPixelYSaltosAlCuartoQueDejanPunto) {
   long fallo = 0, saltos = 0;
   std::string motivo;
   mv::simulado::Guion g = guion(20241, 60000);
-  g.al_sondear = [&](long n) {
+  g.tras_paso = [&](long n) {
     if (fallo) return;
     if (n == 1) {
       antes = foto();
@@ -169,7 +169,7 @@ TEST(Morvela0, PasosDeUnPixelYSaltosAlCuartoQueDejanPunto) {
   };
   const mv::simulado::Resultado r = mv::simulado::correr(mv::morvela0, g);
   EXPECT_EQ(fallo, 0) << "pasada " << fallo - 1 << ": " << motivo;
-  EXPECT_EQ(r.sondeos, 60000);
+  EXPECT_EQ(r.pasos, 60000);
   // About one pass in 2048 jumps; the run must have shown a good number.
   EXPECT_GE(saltos, 10);
   EXPECT_LE(saltos, 60);
@@ -192,7 +192,7 @@ TEST(Morvela1, NadaSePegaAntesDelPrimerSalto) {
     long fin = 0;
     std::string fallo;
     mv::simulado::Guion g = guion(segundos, 100000);
-    g.al_sondear = [&](long n) {
+    g.tras_paso = [&](long n) {
       if (fin || !fallo.empty()) return;
       if (n == 1) {
         antes = foto();
@@ -241,7 +241,7 @@ TEST(Morvela2, LaSemillaEnSuRango) {
   for (long s = 0; s < 1000; ++s) {
     std::set<int> primero;
     mv::simulado::Guion g = guion(s * 7919, 1);
-    g.al_sondear = [&](long) { primero = encendidos_en(foto()); };
+    g.tras_paso = [&](long) { primero = encendidos_en(foto()); };
     mv::simulado::correr(mv::morvela2, g);
     const std::set<int> despues = encendidos_en(foto());
     std::vector<int> comun;
@@ -279,7 +279,7 @@ TEST(Morvela2, ElCampo) {
     return std::string();
   };
   mv::simulado::Guion g = guion(777, PASADAS);
-  g.al_sondear = [&](long n) {
+  g.tras_paso = [&](long n) {
     if (!fallo.empty()) return;
     if (n % 4096 == 0) {
       const std::string f = fuera_del_campo();
@@ -336,7 +336,7 @@ TEST(Morvela2, SePegaEnElBordeDelCampo) {
   constexpr long PASADAS = 2500000;
   Foto penultima;
   mv::simulado::Guion g = guion(777, PASADAS);
-  g.al_sondear = [&](long n) {
+  g.tras_paso = [&](long n) {
     if (n == PASADAS) penultima = foto();
   };
   mv::simulado::correr(mv::morvela2, g);
@@ -359,9 +359,9 @@ TEST(Teclas, TarjetaYFin) {
       long vistas = 0;
       mv::simulado::Guion g;
       g.teclas = {0, pasadas, 3};
-      g.al_sondear = [&](long) { ++vistas; };
+      g.tras_paso = [&](long) { ++vistas; };
       const mv::simulado::Resultado r = mv::simulado::correr(mv::buscar_programa(p)->principal, g);
-      EXPECT_EQ(r.sondeos, pasadas) << p;
+      EXPECT_EQ(r.pasos, pasadas) << p;
       EXPECT_EQ(vistas, pasadas) << p;
       EXPECT_EQ(r.getch, 2) << p;
       EXPECT_TRUE(r.cerrado) << p;
@@ -378,7 +378,7 @@ TEST(Teclas, UnaTeclaTomadaAntesDeTiempo) {
     long antes = 0, despues = 0, vistas = 0;
     mv::simulado::Guion g;
     g.teclas = {100, 7};
-    if (mirar) g.al_sondear = [&](long) { ++vistas; };
+    if (mirar) g.tras_paso = [&](long) { ++vistas; };
     const mv::simulado::Resultado r = prueba::dentro(
         [&] {
           while (antes < 40 && !mv::kbhit()) ++antes;
@@ -388,7 +388,7 @@ TEST(Teclas, UnaTeclaTomadaAntesDeTiempo) {
         g);
     EXPECT_EQ(antes, 40) << mirar;
     EXPECT_EQ(despues, 7) << mirar;
-    EXPECT_EQ(r.sondeos, 47) << mirar;
+    EXPECT_EQ(r.pasos, 47) << mirar;
     EXPECT_EQ(r.getch, 1) << mirar;
     EXPECT_EQ(vistas, mirar ? 47 : 0);
   }
