@@ -349,7 +349,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     hilo_programa = nullptr;
     despedirse();
     if (opciones.latencia_ms) *opciones.latencia_ms = bucle.desde_la_inyeccion_ms();
-    if (opciones.sondeos) *opciones.sondeos = sondeos_hechos();
+    if (opciones.pasos) *opciones.pasos = pasos_hechos();
     if (opciones.espera_ms)
       *opciones.espera_ms = std::chrono::duration<double, std::milli>(tiempo_esperado()).count();
   }
