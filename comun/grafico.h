@@ -77,15 +77,15 @@ inline int kbhit() {
 }
 
 namespace plataforma {
-inline bool en_pasada = false;  // while kbhit_en_pasada polls
+inline bool a_medio_paso = false;  // while kbhit_a_medio_paso polls
 }  // namespace plataforma
 
 // A poll in the middle of a pass (the end of morvela5's shimmer). It counts as a pass like any
 // other, but a key it finds is left for the loop's own kbhit, so the pass goes on first.
-inline int kbhit_en_pasada() {
-  plataforma::en_pasada = true;
+inline int kbhit_a_medio_paso() {
+  plataforma::a_medio_paso = true;
   const int k = kbhit();
-  plataforma::en_pasada = false;
+  plataforma::a_medio_paso = false;
   return k;
 }
 

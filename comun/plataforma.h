@@ -35,7 +35,7 @@ inline long tomar_pasos() {
 // loop's next poll while the pass goes on, so there the picture is not yet up: whatever is due
 // waits for the next poll, where it is the same for n and n + 1.
 inline bool foto_al_dia() {
-  return !en_pasada;
+  return !a_medio_paso;
 }
 
 // Supplied by the backend.
