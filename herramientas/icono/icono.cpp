@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   const char* nombre = argc == 5 ? argv[2] : "morvela5";
   mv::simulado::Guion guion;
   guion.segundos = argc == 5 ? std::atol(argv[3]) : 1999;
-  const long pasadas = argc == 5 ? std::atol(argv[4]) : 700000;
-  guion.teclas = {0, pasadas};
+  const long pasos = argc == 5 ? std::atol(argv[4]) : 700000;
+  guion.teclas = {0, pasos};
   guion.responder_esperas = true;
   const mv::Programa* p = mv::buscar_programa(nombre);
   if (!p) {
