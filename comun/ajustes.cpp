@@ -110,7 +110,7 @@ std::string texto_ritmo(long ritmo) {
   return con_miles(static_cast<std::uint64_t>(ritmo)) + " pasos/s";
 }
 
-std::string texto_estado(const std::string& nombre, const Estado& e) {
+std::string texto_estado(const std::string& nombre, const EstadoMostrado& e) {
   std::string t = nombre + " — " + texto_ritmo(e.ritmo);
   if (e.reloj >= 0)
     t += " — reloj " + std::to_string(e.reloj) + " — " +

@@ -267,7 +267,7 @@ EM_JS(void, alcanzado_js, (), { dispatchEvent(new Event("morvela-alcanzado")); }
 
 void mostrar_estado() {
   if (calentando) return;
-  Estado e;
+  EstadoMostrado e;
   e.ritmo = ritmo_actual;
   e.espera = espera_actual;
   e.espera_ms = espera_ms;

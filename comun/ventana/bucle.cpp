@@ -253,7 +253,7 @@ class Bucle {
     // wait, the hold, a picture's fate or the first seconds' controls keep them up.
     const bool completa = SDL_GetWindowFlags(w_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double ahora_ms = ms_desde_arranque();
-    Estado estado;
+    EstadoMostrado estado;
     estado.ritmo = compartido.ritmo.actual.load(std::memory_order_relaxed);
     estado.espera = static_cast<Espera>(compartido.programa.espera.load(std::memory_order_relaxed));
     estado.espera_ms = compartido.programa.espera_ms.load(std::memory_order_relaxed);

@@ -96,12 +96,12 @@ TEST(Ritmo, ComoLoLeeUnaPersona) {
 TEST(Ritmo, LineaDeEstado) {
   struct Caso {
     const char* nombre;
-    mv::Estado e;
+    mv::EstadoMostrado e;
     const char* texto;
   };
   auto con = [](long ritmo, mv::Espera espera, int ms, long long reloj, std::uint64_t pasos,
                 bool exactos, bool pausa, const char* aviso) {
-    mv::Estado e;
+    mv::EstadoMostrado e;
     e.ritmo = ritmo;
     e.espera = espera;
     e.espera_ms = ms;
@@ -138,7 +138,7 @@ TEST(Ritmo, LineaDeEstado) {
   };
   for (const Caso& k : casos) EXPECT_EQ(mv::texto_estado(k.nombre, k.e), k.texto);
   // At first the card's title names the controls, after all the rest.
-  mv::Estado e = con(150000, mv::SIMULA, 0, 1999, 0, true, false, "");
+  mv::EstadoMostrado e = con(150000, mv::SIMULA, 0, 1999, 0, true, false, "");
   e.controles = true;
   EXPECT_EQ(mv::texto_estado("morvela0", e),
             "morvela0 — 150 000 pasos/s — reloj 1999 — 0 pasos — rueda ritmo · Impr Pant o "
