@@ -249,13 +249,13 @@ TEST(Aviso, SeVeTrasUnCambioYMientrasEsperaYSoloSeDesvanece) {
     visto.emplace_back(ms, o);
     antes = o;
   }
-  auto en = [&](double ms) {
+  auto opacidad_a = [&](double ms) {
     for (const auto& [m, o] : visto)
       if (m >= ms) return o;
     return -1.0;
   };
-  for (double ms : lleno) EXPECT_EQ(en(ms), 1) << "lleno a " << ms;
-  for (double ms : nada) EXPECT_EQ(en(ms), 0) << "nada a " << ms;
+  for (double ms : lleno) EXPECT_EQ(opacidad_a(ms), 1) << "lleno a " << ms;
+  for (double ms : nada) EXPECT_EQ(opacidad_a(ms), 0) << "nada a " << ms;
 }
 
 TEST(Aviso, LoQueCorreSinCambiarLaClaveNoLoVuelveAMostrar) {
