@@ -17,7 +17,7 @@ namespace {
 
 using namespace troncos;
 
-using Paleta = std::array<std::array<std::uint8_t, 3>, 16>;
+using mv::plataforma::Paleta;
 
 Paleta paleta() {
   std::uint8_t rgb[16][3];
