@@ -128,8 +128,8 @@ std::string texto_estado(const std::string& nombre, const EstadoMostrado& e) {
   return t;
 }
 
-Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj) {
-  Lectura l;
+LecturaOpciones leer_opciones(int argc, const char* const* argv, const char* entorno_reloj) {
+  LecturaOpciones l;
   // Asking for help is never an error, whatever else the line holds.
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];

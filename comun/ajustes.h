@@ -22,7 +22,7 @@ struct Ajustes {
 
 enum class Orden { EJECUTAR, AYUDA, VERSION, INVALIDA };
 
-struct Lectura {
+struct LecturaOpciones {
   Orden orden = Orden::EJECUTAR;
   Ajustes ajustes;
   std::vector<std::string> ignorados;  // for one warning line
@@ -42,7 +42,7 @@ std::string_view cercana(std::string_view palabra, const std::vector<std::string
 // anything else is ignored too, and only named, except a long option (--...) that is none of
 // ours: that is a mistyped one, refused with the one it was likely meant to be. --help and
 // --version win over anything else.
-Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj);
+LecturaOpciones leer_opciones(int argc, const char* const* argv, const char* entorno_reloj);
 
 // "max" (or "máximo") for flat out, or whole passes per second in range; nothing else.
 bool leer_ritmo(std::string_view texto, long& ritmo);

@@ -386,7 +386,8 @@ TEST(Opciones, LineaDeOrdenes) {
   for (const Linea& k : casos) {
     std::vector<const char*> argv{"morvela3"};
     argv.insert(argv.end(), k.args.begin(), k.args.end());
-    const mv::Lectura l = mv::leer_opciones(static_cast<int>(argv.size()), argv.data(), k.entorno);
+    const mv::LecturaOpciones l =
+        mv::leer_opciones(static_cast<int>(argv.size()), argv.data(), k.entorno);
     std::string que;
     for (const char* a : k.args) que += std::string(a) + " ";
     if (k.entorno) que += std::string("MORVELA_RELOJ=") + k.entorno;
