@@ -110,7 +110,7 @@ std::string texto_ritmo(long ritmo) {
   return con_miles(static_cast<std::uint64_t>(ritmo)) + " pasos/s";
 }
 
-std::string texto_estado(const std::string& nombre, const Estado& e) {
+std::string texto_estado(const std::string& nombre, const EstadoMostrado& e) {
   std::string t = nombre + " — " + texto_ritmo(e.ritmo);
   if (e.reloj >= 0)
     t += " — reloj " + std::to_string(e.reloj) + " — " +
@@ -128,8 +128,8 @@ std::string texto_estado(const std::string& nombre, const Estado& e) {
   return t;
 }
 
-Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj) {
-  Lectura l;
+LecturaOpciones leer_opciones(int argc, const char* const* argv, const char* entorno_reloj) {
+  LecturaOpciones l;
   // Asking for help is never an error, whatever else the line holds.
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];

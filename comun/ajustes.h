@@ -22,7 +22,7 @@ struct Ajustes {
 
 enum class Orden { EJECUTAR, AYUDA, VERSION, INVALIDA };
 
-struct Lectura {
+struct LecturaOpciones {
   Orden orden = Orden::EJECUTAR;
   Ajustes ajustes;
   std::vector<std::string> ignorados;  // for one warning line
@@ -42,7 +42,7 @@ std::string_view cercana(std::string_view palabra, const std::vector<std::string
 // anything else is ignored too, and only named, except a long option (--...) that is none of
 // ours: that is a mistyped one, refused with the one it was likely meant to be. --help and
 // --version win over anything else.
-Lectura leer_opciones(int argc, const char* const* argv, const char* entorno_reloj);
+LecturaOpciones leer_opciones(int argc, const char* const* argv, const char* entorno_reloj);
 
 // "max" (or "máximo") for flat out, or whole passes per second in range; nothing else.
 bool leer_ritmo(std::string_view texto, long& ritmo);
@@ -59,7 +59,7 @@ std::string texto_ritmo(long ritmo);
 enum Espera : int { SIMULA, ESPERA_TECLA, ESPERA_TIEMPO };
 
 // Everything the title and the status line say.
-struct Estado {
+struct EstadoMostrado {
   long ritmo = RITMO_1999;
   Espera espera = SIMULA;
   int espera_ms = 0;        // the length of a timed wait
@@ -75,7 +75,7 @@ constexpr const char* TEXTO_CONTROLES =
     "rueda ritmo · Impr Pant o Ctrl+F5 guardar · Pausa o clic derecho pausa · F11 pantalla "
     "completa";
 // "morvela41 — 150 000 pasos/s — reloj 1234 — 5 120 000 pasos — pausa: oprime una tecla".
-std::string texto_estado(const std::string& nombre, const Estado& e);
+std::string texto_estado(const std::string& nombre, const EstadoMostrado& e);
 // Thousands apart by a space, as Spanish writes them: "12 345 678"; or by another separator.
 std::string con_miles(std::uint64_t n, const char* separador = " ");
 // Three significant figures and zeros, so a count that grows fast reads still: 12 300 000.

@@ -9,7 +9,8 @@
 
 namespace mv {
 
-enum Avance { MOVIDO, PEGADO };
+// What became of a step: the walker moved, or it stuck where it was.
+enum Desenlace { MOVIDO, PEGADO };
 
 // vecino and avanza are inline because the step is most of every pass: as calls into
 // another file they kept the walker in memory, reloaded several times a pass.
@@ -28,7 +29,7 @@ inline void vecino(int x, int y, std::int16_t& x1, std::int16_t& y1) {
 
 // One step: moves to the neighbour (erasing the old pixel) when it is free, otherwise sticks.
 // The new position is not drawn.
-inline Avance avanza(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1) {
+inline Desenlace avanza(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1) {
   vecino(x, y, x1, y1);
   if (getpixel(x1, y1) != 0) return PEGADO;
   putpixel(x, y, 0);

@@ -62,30 +62,30 @@ inline int getpixel(int x, int y) {
 void outportb(int puerto, int valor);
 
 namespace plataforma {
-// Polls the backend has let go by unasked: each finds no key and owes the backend nothing.
-// Most passes are one, so kbhit is inline and costs them a decrement: as a call into the
-// backend it made the compiler keep the generator's state in memory across every pass.
-inline long sondeos_libres = 0;
+// Passes the backend has let go by unasked: the poll of each finds no key and owes the backend
+// nothing. Most polls are one of them, so kbhit is inline and costs them a decrement: as a call
+// into the backend it made the compiler keep the generator's state in memory across every pass.
+inline long pasos_libres = 0;
 // The backend's own poll, once those are used up; it sets them again.
 [[gnu::noinline]] int sondear();
 }  // namespace plataforma
 
 inline int kbhit() {
-  if (--plataforma::sondeos_libres >= 0) [[likely]]
+  if (--plataforma::pasos_libres >= 0) [[likely]]
     return 0;
   return plataforma::sondear();
 }
 
 namespace plataforma {
-inline bool en_pasada = false;  // while kbhit_en_pasada polls
+inline bool a_medio_paso = false;  // while kbhit_a_medio_paso polls
 }  // namespace plataforma
 
 // A poll in the middle of a pass (the end of morvela5's shimmer). It counts as a pass like any
 // other, but a key it finds is left for the loop's own kbhit, so the pass goes on first.
-inline int kbhit_en_pasada() {
-  plataforma::en_pasada = true;
+inline int kbhit_a_medio_paso() {
+  plataforma::a_medio_paso = true;
   const int k = kbhit();
-  plataforma::en_pasada = false;
+  plataforma::a_medio_paso = false;
   return k;
 }
 

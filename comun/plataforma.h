@@ -12,20 +12,20 @@
 
 namespace mv::plataforma {
 
-// kbhit's countdown, kept by the backend: sondeos_libres as last set, and the polls it has
+// kbhit's countdown, kept by the backend: pasos_libres as last set, and the passes it has
 // let go by since. Inside sondear the countdown stands one past the last of them.
-inline long sondeos_fijados = 0;
-inline void fijar_sondeos(long n) {
-  sondeos_libres = sondeos_fijados = n;
+inline long pasos_fijados = 0;
+inline void fijar_pasos(long n) {
+  pasos_libres = pasos_fijados = n;
   vuelo::hasta = LONG_MAX;
 }
-inline long sondeos_pasados() {
-  return sondeos_fijados - std::max(sondeos_libres, 0L);
+inline long pasos_dados() {
+  return pasos_fijados - std::max(pasos_libres, 0L);
 }
-// The polls let go by, taken in: the count starts again from here.
-inline long tomar_sondeos() {
-  const long n = sondeos_pasados();
-  fijar_sondeos(std::max(sondeos_libres, 0L));
+// The passes let go by, taken in: the count starts again from here.
+inline long tomar_pasos() {
+  const long n = pasos_dados();
+  fijar_pasos(std::max(pasos_libres, 0L));
   return n;
 }
 
@@ -35,7 +35,7 @@ inline long tomar_sondeos() {
 // loop's next poll while the pass goes on, so there the picture is not yet up: whatever is due
 // waits for the next poll, where it is the same for n and n + 1.
 inline bool foto_al_dia() {
-  return !en_pasada;
+  return !a_medio_paso;
 }
 
 // Supplied by the backend.

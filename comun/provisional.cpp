@@ -34,14 +34,14 @@ thread_local std::string rechazo_;
 // signal falls between creating a file and noting it, or between renaming it and forgetting it.
 // Putting a file in place runs blocked too: a handler never finds the old target under our
 // temporary name.
-class SinSenales {
+class SinNingunaSenal {
  public:
-  SinSenales() {
+  SinNingunaSenal() {
     sigset_t todas;
     sigfillset(&todas);
     sigprocmask(SIG_BLOCK, &todas, &antes_);
   }
-  ~SinSenales() { sigprocmask(SIG_SETMASK, &antes_, nullptr); }
+  ~SinNingunaSenal() { sigprocmask(SIG_SETMASK, &antes_, nullptr); }
 
  private:
   sigset_t antes_;
@@ -127,7 +127,7 @@ bool Provisional::abrir(const std::string& ruta) {
   }
   sin_nombre_ = fd >= 0;
   if (!sin_nombre_) {
-    SinSenales bloqueo;
+    SinNingunaSenal bloqueo;
     int libre = 0;
     while (libre < CASILLAS && casillas[libre].usada) ++libre;
     if (libre == CASILLAS) {
@@ -183,7 +183,7 @@ bool Provisional::terminar(bool reemplazar) {
   }
   flujo_ = nullptr;
   {
-    SinSenales bloqueo;
+    SinNingunaSenal bloqueo;
     if (ok && !poner(fd, st.st_dev, st.st_ino, reemplazar)) {
       ok = false;
       e = errno;
@@ -297,7 +297,7 @@ void Provisional::abandonar() {
   if (flujo_) std::fclose(flujo_);
   flujo_ = nullptr;
   if (casilla_ >= 0) {
-    SinSenales bloqueo;
+    SinNingunaSenal bloqueo;
     unlink(temporal_.c_str());
     casillas[casilla_].usada = 0;
     casilla_ = -1;

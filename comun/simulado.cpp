@@ -25,24 +25,24 @@ bool agotado() {
 // kbhit only counts down the polls that report nothing and owe no hook: most of a run. The
 // two counts above and the result's take them in at the next call that is not one of them.
 void al_dia() {
-  const long hechos = plataforma::tomar_sondeos();
+  const long hechos = plataforma::tomar_pasos();
   desde_tecla += hechos;
-  res->sondeos += hechos;
+  res->pasos += hechos;
 }
 
 void contar_libres() {
   al_dia();
   long n = 0;
-  if (!guion->al_sondear && !agotado()) {
-    n = guion->teclas[siguiente] - desde_tecla;              // until the next key is due
-    if (cita > 0) n = std::min(n, cita - res->sondeos - 1);  // the poll that reaches it calls
+  if (!guion->tras_paso && !agotado()) {
+    n = guion->teclas[siguiente] - desde_tecla;            // until the next key is due
+    if (cita > 0) n = std::min(n, cita - res->pasos - 1);  // the poll that reaches it calls
   }
-  plataforma::fijar_sondeos(std::max(n, 0L));
+  plataforma::fijar_pasos(std::max(n, 0L));
 }
 
 // en_cita's calls due by now, once the picture of their passes is up.
 void citas() {
-  while (cita > 0 && cita <= res->sondeos && plataforma::foto_al_dia()) {
+  while (cita > 0 && cita <= res->pasos && plataforma::foto_al_dia()) {
     const long c = cita;
     cita = guion->en_cita(c);
     if (cita <= c) cita = 0;
@@ -58,9 +58,9 @@ int plataforma::sondear() {
     return 1;
   }
   ++desde_tecla;
-  const long n = ++res->sondeos;
+  const long n = ++res->pasos;
   citas();
-  if (guion->al_sondear) guion->al_sondear(n);
+  if (guion->tras_paso) guion->tras_paso(n);
   contar_libres();
   return 0;
 }
@@ -119,7 +119,7 @@ Resultado correr(int (*programa)(), const Guion& g) {
   res = &r;
   siguiente = 0;
   desde_tecla = 0;
-  plataforma::fijar_sondeos(0);
+  plataforma::fijar_pasos(0);
   cita = g.en_cita && g.cita > 0 ? g.cita : 0;
   contar_libres();
   r.estado = programa();

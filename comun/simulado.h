@@ -19,14 +19,14 @@ struct Guion {
   std::vector<long> teclas;
   // A getch with nothing due answers at once without using the script (pauses, not the card).
   bool responder_esperas = false;
-  std::function<void(long sondeo)> al_sondear;  // after each kbhit that reported nothing
+  std::function<void(long paso)> tras_paso;  // after each kbhit that reported nothing
   // For callers that need only some of those polls, at the cost of a compare on the others:
   // en_cita(c) runs where the picture after c - 1 passes is up: after the poll that brings the
   // count to c or, when that poll is in the middle of a pass, at the next one (the screen is
   // then the same for c - 1 and c passes). It returns the count it wants next (one not past c:
   // no more calls).
   long cita = 0;
-  std::function<long(long sondeo)> en_cita;
+  std::function<long(long paso)> en_cita;
   std::function<void()> antes_de_borrar;
 };
 
@@ -37,9 +37,9 @@ struct Sonido {
 
 struct Resultado {
   int estado = 0;
-  long sondeos = 0;  // kbhit calls that reported nothing: the simulation's passes
-  long ms = 0;       // virtual time at the end
-  int getch = 0;     // keystrokes taken
+  long pasos = 0;  // kbhit calls that reported nothing: the simulation's passes
+  long ms = 0;     // virtual time at the end
+  int getch = 0;   // keystrokes taken
   std::vector<Sonido> sonidos;
   std::string texto;     // everything printf wrote
   bool cerrado = false;  // closegraph was called

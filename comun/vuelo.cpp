@@ -452,7 +452,7 @@ inline void anotar_corte(long desde, long pasada) {
 
 // This pass and those the countdown lets by after it.
 long pasadas_permitidas() {
-  return 1 + std::max(plataforma::sondeos_libres, 0L);
+  return 1 + std::max(plataforma::pasos_libres, 0L);
 }
 
 // Whether the stretch just made flew too little to go on; then the program's loop takes the
@@ -467,13 +467,13 @@ bool ceder(long& hechas_antes, long& volados, long hechas) {
 
 // The polls of the passes made after the first, as kbhit would have counted them down.
 void consumir(long n) {
-  plataforma::sondeos_libres -= n - 1;
+  plataforma::pasos_libres -= n - 1;
 }
 
 // Made n passes, or fewer than allowed and hands the next ones to the program's loop.
 void terminar(long n, long permitidas) {
   consumir(n);
-  if (n < permitidas) vuelo::hasta = plataforma::sondeos_libres - PAUSA;
+  if (n < permitidas) vuelo::hasta = plataforma::pasos_libres - PAUSA;
 }
 
 }  // namespace
@@ -488,7 +488,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
   // The walker stands on a pixel lit before it came, so marked: it can neither fly from there
   // nor leave anything new by sticking. Most sticks are such, early in a run.
   bool fijo = false;
-  const long primera = plataforma::sondeos_fijados - plataforma::sondeos_libres - 1;
+  const long primera = plataforma::pasos_fijados - plataforma::pasos_libres - 1;
   long hechas = 0, desde = 0, volados = 0;
   while (hechas < n) {
     if (ceder(desde, volados, hechas)) [[unlikely]]

@@ -34,7 +34,7 @@ Troco troco(std::int16_t x, std::int16_t y, std::int16_t an, std::int16_t inc, s
             std::int16_t basey);
 
 inline bool conviene() {
-  const long libres = plataforma::sondeos_libres;
+  const long libres = plataforma::pasos_libres;
   return libres >= UMBRAL - 1 && libres <= hasta && atajos;
 }
 

@@ -39,7 +39,7 @@ std::uint64_t pasos = 0;  // polls that found no key, up to the last arming
 
 // The passes so far, at any moment.
 std::uint64_t hechos() {
-  return pasos + static_cast<std::uint64_t>(plataforma::sondeos_pasados());
+  return pasos + static_cast<std::uint64_t>(plataforma::pasos_dados());
 }
 double ultimo_cuadro = 0;
 long ritmo_actual = RITMO_1999;
@@ -267,7 +267,7 @@ EM_JS(void, alcanzado_js, (), { dispatchEvent(new Event("morvela-alcanzado")); }
 
 void mostrar_estado() {
   if (calentando) return;
-  Estado e;
+  EstadoMostrado e;
   e.ritmo = ritmo_actual;
   e.espera = espera_actual;
   e.espera_ms = espera_ms;
@@ -299,7 +299,7 @@ bool hay_tecla() {
 // page's leaving already waits for it.
 void armar(long n) {
   pasos = hechos();
-  plataforma::fijar_sondeos(hay_tecla() || abandonada ? 0 : n - 1);
+  plataforma::fijar_pasos(hay_tecla() || abandonada ? 0 : n - 1);
 }
 
 // Holds the program where it stands until the key that ends the pause; returns how long, so
@@ -420,7 +420,7 @@ void en_el_sondeo() {
 
 // The armed poll: the countdown went one past, so this poll is none of the ones it counted.
 int plataforma::sondear() {
-  pasos += static_cast<std::uint64_t>(plataforma::tomar_sondeos());
+  pasos += static_cast<std::uint64_t>(plataforma::tomar_pasos());
   if (hay_tecla() || abandonada) return 1;
   // The clock is looked at before this poll counts, so that a picture taken there has the
   // passes of its recipe.
@@ -489,7 +489,7 @@ namespace {
 void preparar(bool adelantando) {
   reloj_visto = ajustes.reloj_fijo ? std::int64_t{ajustes.reloj} : -1;
   pasos = 0;
-  plataforma::fijar_sondeos(0);
+  plataforma::fijar_pasos(0);
   sembrado = false;
   alcanzando = adelantando;
   adelanto_desde_ms = emscripten_get_now();

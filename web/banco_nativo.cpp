@@ -23,6 +23,6 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   const mv::simulado::Resultado r = mv::simulado::correr(p->principal, guion);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%ld %.6f\n", r.sondeos, s);
+  std::printf("%ld %.6f\n", r.pasos, s);
   return 0;
 }

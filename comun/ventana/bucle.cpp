@@ -253,7 +253,7 @@ class Bucle {
     // wait, the hold, a picture's fate or the first seconds' controls keep them up.
     const bool completa = SDL_GetWindowFlags(w_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double ahora_ms = ms_desde_arranque();
-    Estado estado;
+    EstadoMostrado estado;
     estado.ritmo = compartido.ritmo.actual.load(std::memory_order_relaxed);
     estado.espera = static_cast<Espera>(compartido.programa.espera.load(std::memory_order_relaxed));
     estado.espera_ms = compartido.programa.espera_ms.load(std::memory_order_relaxed);
@@ -349,7 +349,7 @@ int ejecutar(const char* nombre, int (*programa)(), const Opciones& opciones) {
     hilo_programa = nullptr;
     despedirse();
     if (opciones.latencia_ms) *opciones.latencia_ms = bucle.desde_la_inyeccion_ms();
-    if (opciones.sondeos) *opciones.sondeos = sondeos_hechos();
+    if (opciones.pasos) *opciones.pasos = pasos_hechos();
     if (opciones.espera_ms)
       *opciones.espera_ms = std::chrono::duration<double, std::milli>(tiempo_esperado()).count();
   }

@@ -20,7 +20,7 @@ std::string linea_receta() {
   const std::string n = compartido.arranque.nombre;
   if (!compartido.programa.simulando.load(std::memory_order_relaxed))
     return n + ": terminó en la portada, sin dibujo que rehacer";
-  const auto pasos = static_cast<std::uint64_t>(sondeos_hechos());
+  const auto pasos = static_cast<std::uint64_t>(pasos_hechos());
   const std::string cuantos = con_miles(pasos) + (pasos == 1 ? " paso" : " pasos");
   const long long s = compartido.programa.reloj_sembrado.load(std::memory_order_relaxed);
   if (s < 0) return n + ": " + cuantos + ", sin reloj tomado";
@@ -33,7 +33,7 @@ bool controles_visibles(double ahora_ms) {
 }
 
 void despedirse() {
-  if (compartido.foto.pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos_hechos(), true);
+  if (compartido.foto.pedida.load(std::memory_order_relaxed)) guardar_foto(pasos_hechos(), true);
   const std::string f = aviso_final();
   if (!f.empty()) std::fprintf(stderr, "%s: %s\n", compartido.arranque.nombre, f.c_str());
   if (compartido.arranque.receta_al_salir) std::fprintf(stderr, "%s\n", linea_receta().c_str());

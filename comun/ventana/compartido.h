@@ -117,7 +117,7 @@ void avisar(const std::string& texto);
 std::string aviso_vigente(double ahora_ms, double& hasta_ms);
 
 // The program thread's own count of passes; read by others only once it has ended.
-long sondeos_hechos();
+long pasos_hechos();
 // Window thread: waits up to ms for the program thread to end, and takes it in if it has.
 bool recoger_programa(int ms);
 // The line said on standard error when the program has ended, whatever ended it: its recipe

@@ -10,7 +10,7 @@
 namespace mv::ventana {
 
 int principal(const char* nombre, int (*programa)(), int argc, char** argv) {
-  const Lectura l = leer_opciones(argc, argv, std::getenv("MORVELA_RELOJ"));
+  const LecturaOpciones l = leer_opciones(argc, argv, std::getenv("MORVELA_RELOJ"));
   switch (l.orden) {
     case Orden::AYUDA:
       std::fputs(ayuda(nombre).c_str(), stdout);

@@ -20,7 +20,7 @@ namespace ventana {
 
 namespace {
 
-long sondeos = 0;  // polls that found no key, up to the countdown's last setting
+long pasos = 0;  // polls that found no key, up to the countdown's last setting
 reloj::duration esperado{};
 Compas compas;
 constexpr double PERIODO_MS = 1000.0 / 60;
@@ -28,18 +28,18 @@ constexpr double ADELANTO_MS = 4;
 double cuadro_ms = -PERIODO_MS;  // when the last frame was handed
 
 void al_dia() {
-  sondeos += plataforma::tomar_sondeos();
+  pasos += plataforma::tomar_pasos();
 }
 
 void mirar_en(long n) {
-  plataforma::fijar_sondeos(n - 1);
+  plataforma::fijar_pasos(n - 1);
 }
 
 }  // namespace
 
-long sondeos_hechos() {
+long pasos_hechos() {
   al_dia();
-  return sondeos;
+  return pasos;
 }
 
 reloj::duration tiempo_esperado() {
@@ -49,7 +49,7 @@ reloj::duration tiempo_esperado() {
 namespace {
 
 void entregar(double ahora_ms) {
-  entregar_cuadro(static_cast<std::uint64_t>(sondeos));
+  entregar_cuadro(static_cast<std::uint64_t>(pasos));
   cuadro_ms = ahora_ms;
 }
 
@@ -69,32 +69,31 @@ void detenerse() {
     compartido.espera.cv.wait(l, despierta_la_pausa);
     if (!compartido.foto.pedida.load(std::memory_order_relaxed)) break;
     l.unlock();
-    guardar_foto(sondeos);
+    guardar_foto(pasos);
     l.lock();
   }
 }
 
 // Out of the way of kbhit, which only counts down to it. Called between passes, so a frame
-// handed here, or a picture saved, is the picture after exactly `sondeos` passes. Returns
+// handed here, or a picture saved, is the picture after exactly `pasos` passes. Returns
 // the polls until the next look.
 long acompasar() {
   const long r = compartido.ritmo.actual.load(std::memory_order_relaxed);
-  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(sondeos),
-                                      std::memory_order_relaxed);
+  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(pasos), std::memory_order_relaxed);
   if (!compartido.programa.simulando.load(std::memory_order_relaxed))
     compartido.programa.simulando.store(true, std::memory_order_relaxed);
   if (compartido.foto.pedida.load(std::memory_order_relaxed) ||
       compartido.pausa.activa.load(std::memory_order_relaxed)) {
-    if (compartido.foto.pedida.load(std::memory_order_relaxed)) guardar_foto(sondeos);
+    if (compartido.foto.pedida.load(std::memory_order_relaxed)) guardar_foto(pasos);
     if (compartido.pausa.activa.load(std::memory_order_relaxed)) detenerse();
     // The pace counts from here: neither the hold nor the writing is made up for.
-    compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
+    compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(pasos));
   }
   const double ahora = ms_desde_arranque();
   if (ahora - cuadro_ms >= PERIODO_MS) entregar(ahora);
   // A few milliseconds ahead before sleeping: a sleep a millisecond would cost more than
   // the passes at the slower paces, and a few milliseconds of passes show as one frame anyway.
-  const double falta = compas.espera(r, ahora, static_cast<std::uint64_t>(sondeos));
+  const double falta = compas.espera(r, ahora, static_cast<std::uint64_t>(pasos));
   if (falta >= ADELANTO_MS)
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(falta));
   return Compas::tramo(r);
@@ -108,7 +107,7 @@ void esperando(Espera e) {
 // A wait is over: the pace counts from here, so the wait keeps its real length.
 void tras_esperar(reloj::time_point desde, bool espero) {
   esperado += reloj::now() - desde;
-  compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(sondeos));
+  compas.empezar(ms_desde_arranque(), static_cast<std::uint64_t>(pasos));
   if (espero) esperando(SIMULA);
   // A key typed or a picture asked for during the wait is seen at the very next poll.
   mirar_en(1);
@@ -131,7 +130,7 @@ int plataforma::sondear() {
   if (hay_tecla_o_fin()) return 1;
   if (!foto_al_dia()) {
     // The picture of these passes is the next poll's: the look waits for it.
-    ++sondeos;
+    ++pasos;
     mirar_en(1);
     return 0;
   }
@@ -139,7 +138,7 @@ int plataforma::sondear() {
   // A key or the end that came during the look's sleep or the Pause key's hold is this
   // poll's: the picture shown meanwhile is the one the program ends on.
   if (hay_tecla_o_fin()) return 1;
-  ++sondeos;
+  ++pasos;
   mirar_en(n);
   return 0;
 }
@@ -147,8 +146,7 @@ int plataforma::sondear() {
 int getch() {
   al_dia();
   const auto desde = reloj::now();
-  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(sondeos),
-                                      std::memory_order_relaxed);
+  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(pasos), std::memory_order_relaxed);
   // The picture stands still through a wait: the window gets it as it stands.
   if (!hay_tecla_o_fin()) entregar(ms_desde_arranque());
   std::unique_lock<std::mutex> l(compartido.espera.m);
@@ -169,8 +167,7 @@ int getch() {
 void delay(int ms) {
   al_dia();
   const auto desde = reloj::now();
-  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(sondeos),
-                                      std::memory_order_relaxed);
+  compartido.ritmo.pasos_vistos.store(static_cast<std::uint64_t>(pasos), std::memory_order_relaxed);
   if (ms > 0) entregar(ms_desde_arranque());
   // Only waits a person notices go into the title; the beep's tenth of a second does not.
   const bool larga = ms >= 1000;

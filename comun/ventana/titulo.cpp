@@ -10,7 +10,7 @@ namespace mv::ventana {
 
 void Titulo::poner() {
   constexpr double CADA_MS = 250;  // the passes, a few times a second
-  Estado e;
+  EstadoMostrado e;
   e.ritmo = compartido.ritmo.actual.load(std::memory_order_relaxed);
   e.espera = static_cast<Espera>(compartido.programa.espera.load(std::memory_order_relaxed));
   e.espera_ms = compartido.programa.espera_ms.load(std::memory_order_relaxed);

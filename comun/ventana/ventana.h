@@ -13,7 +13,7 @@ struct Opciones {
   // Keystrokes injected this many milliseconds after the start, as if typed (benchmarks).
   std::vector<int> teclas_ms;
   // When set, receives the number of kbhit calls that reported nothing.
-  long* sondeos = nullptr;
+  long* pasos = nullptr;
   // When set, receives the milliseconds from the last injected keystroke to the program's end.
   double* latencia_ms = nullptr;
   // When set, receives the milliseconds the program spent waiting in getch and delay.

@@ -30,10 +30,10 @@ int uso() {
   return 2;
 }
 
-mv::simulado::Resultado correr(const mv::Programa& p, long reloj, long pasadas) {
+mv::simulado::Resultado correr(const mv::Programa& p, long reloj, long pasos) {
   mv::simulado::Guion g;
   g.segundos = reloj;
-  g.teclas = {0, pasadas};     // the card's key at once, the end after that many passes
+  g.teclas = {0, pasos};       // the card's key at once, the end after that many passes
   g.responder_esperas = true;  // morvela41's pauses take a key at once
   return mv::simulado::correr(p.principal, g);
 }
@@ -45,7 +45,7 @@ unsigned long long huella(const mv::simulado::Resultado& r) {
   const auto mezclar = [&](unsigned long long v) { h = (h ^ v) * 1099511628211ull; };
   for (std::uint8_t p : mv::pixeles) mezclar(p);
   mezclar(mv::estado_rand);
-  mezclar(static_cast<unsigned long long>(r.sondeos));
+  mezclar(static_cast<unsigned long long>(r.pasos));
   return h;
 }
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   double segundos = 2;
-  long reloj = 0, repetir = -1, pasadas_fijas = -1;
+  long reloj = 0, repetir = -1, pasos_fijos = -1;
   for (int i = 2; i < argc; ++i) {
     if (i + 1 >= argc) return uso();
     if (!std::strcmp(argv[i], "--segundos"))
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--repetir"))
       repetir = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--pasadas"))
-      pasadas_fijas = std::atol(argv[++i]);
+      pasos_fijos = std::atol(argv[++i]);
     else
       return uso();
   }
@@ -91,23 +91,23 @@ int main(int argc, char** argv) {
   using reloj_t = std::chrono::steady_clock;
   double s = 0;
   mv::simulado::Resultado r;
-  auto medir = [&](long pasadas) {
+  auto medir = [&](long pasos) {
     const auto t0 = reloj_t::now();
-    r = correr(*p, reloj, pasadas);
+    r = correr(*p, reloj, pasos);
     s = std::chrono::duration<double>(reloj_t::now() - t0).count();
   };
-  if (pasadas_fijas >= 0) {
-    medir(pasadas_fijas);
+  if (pasos_fijos >= 0) {
+    medir(pasos_fijos);
   } else {
     // Grow the run until it lasts about as long as asked.
-    for (long pasadas = 100000;;) {
-      medir(pasadas);
-      if (s >= segundos * 0.8 || pasadas > 4'000'000'000L) break;
+    for (long pasos = 100000;;) {
+      medir(pasos);
+      if (s >= segundos * 0.8 || pasos > 4'000'000'000L) break;
       const double factor = s > 0.01 ? segundos / s : 100;
-      pasadas = static_cast<long>(pasadas * std::min(factor * 1.05, 100.0));
+      pasos = static_cast<long>(pasos * std::min(factor * 1.05, 100.0));
     }
   }
   std::printf("pasos=%ld segundos=%.3f pasos_s=%.0f espera_ms=%ld memoria_kib=%ld huella=%016llx\n",
-              r.sondeos, s, r.sondeos / s, r.ms, memoria_kib(), huella(r));
+              r.pasos, s, r.pasos / s, r.ms, memoria_kib(), huella(r));
   return 0;
 }

@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
     if (o.ancho == 0) o.ancho = 1280, o.alto = 960;
     fin = 300 + ASENTAR_MS + static_cast<int>(cpu_s * 1000) + 200;
   }
-  long sondeos = 0;
+  long pasos = 0;
   double latencia = 0;
   o.teclas_ms = {300, fin};
-  o.sondeos = &sondeos;
+  o.pasos = &pasos;
   o.latencia_ms = &latencia;
 
   // A pause that swallows the last key would leave the program waiting: end it as Ctrl-C
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &u);
   // The program's texts may go to standard output too; the figures have a line of their own.
   std::fflush(stdout);
-  std::printf("\nbanco: pasos=%ld latencia_ms=%.1f memoria_kib=%ld estado=%d cortado=%d", sondeos,
+  std::printf("\nbanco: pasos=%ld latencia_ms=%.1f memoria_kib=%ld estado=%d cortado=%d", pasos,
               latencia, u.ru_maxrss, estado, cortado ? 1 : 0);
   if (cpu >= 0) std::printf(" cpu_pct=%.2f", cpu);
   std::printf("\n");

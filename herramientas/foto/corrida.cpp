@@ -167,7 +167,7 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
   const auto t0 = Reloj::now();
   const sim::Resultado r = sim::correr(o.programa->principal, g);
   c.segundos = std::chrono::duration<double>(Reloj::now() - t0).count();
-  c.pasos = r.sondeos;
+  c.pasos = r.pasos;
   contar_paletas();
   Avance::borrar();
 
@@ -184,12 +184,12 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
 
   const std::string final = imagen_final(o, reloj);
   if (!final.empty() && !guardar_png(final, pixeles, plataforma::paleta(), o.escala,
-                                     receta_png(nombre, reloj, r.sondeos))) {
+                                     receta_png(nombre, reloj, r.pasos))) {
     fallo_al_escribir(final, errno);
     c.ok = false;
   }
 
-  const Muestra fin = medir(r.sondeos);
+  const Muestra fin = medir(r.pasos);
   if (con_curvas) {
     curvas.anotar(fin);
     if (!curvas.cerrar()) {

@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   const char* nombre = argc == 5 ? argv[2] : "morvela5";
   mv::simulado::Guion guion;
   guion.segundos = argc == 5 ? std::atol(argv[3]) : 1999;
-  const long pasadas = argc == 5 ? std::atol(argv[4]) : 700000;
-  guion.teclas = {0, pasadas};
+  const long pasos = argc == 5 ? std::atol(argv[4]) : 700000;
+  guion.teclas = {0, pasos};
   guion.responder_esperas = true;
   const mv::Programa* p = mv::buscar_programa(nombre);
   if (!p) {
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     const double dy = std::max(0.0, std::max(esquina - (y + 0.5), (y + 0.5) - (lado - esquina)));
     return dx * dx + dy * dy <= esquina * esquina;
   };
-  auto ocho = [](std::uint8_t v) { return static_cast<double>(mv::ocho_bits(v)); };
+  auto nivel = [](std::uint8_t v) { return static_cast<double>(mv::ocho_bits(v)); };
   std::vector<Rgba> fuente(static_cast<std::size_t>(lado) * lado, Rgba{0, 0, 0, 0});
   for (int y = 0; y < lado; ++y)
     for (int x = 0; x < lado; ++x) {
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
                         ? mv::simulado::pixel(px, py)
                         : 0;
       fuente[static_cast<std::size_t>(y) * lado + x] =
-          Rgba{ocho(rgb[c][0]), ocho(rgb[c][1]), ocho(rgb[c][2]), 1.0};
+          Rgba{nivel(rgb[c][0]), nivel(rgb[c][1]), nivel(rgb[c][2]), 1.0};
     }
 
   if (fuente_cpp) {

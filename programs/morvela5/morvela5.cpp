@@ -67,7 +67,7 @@ int morvela5() {
         // The walk stands still while the palette shimmers.
         for (;;) {
           if (azar(33300) == 11 || azar(300) == 11) {
-            kbhit_en_pasada();  // a key now stays for the main loop, which ends after the restart
+            kbhit_a_medio_paso();  // a key stays for the main loop, which ends after the restart
             break;
           }
           if (azar(16000) == 27) cambiapaleta();

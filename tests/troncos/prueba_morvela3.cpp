@@ -19,7 +19,7 @@ using namespace troncos;
 
 // Seed 89 widens the box three times (30, 37, 44, 51) within its first 450000 passes.
 constexpr long SEMILLA = 89;
-constexpr long PASADAS = 450000;
+constexpr long PASOS = 450000;
 
 constexpr int RADIO_INICIAL = 30;
 constexpr int CRECIDA = 7;
@@ -52,7 +52,7 @@ class Seguidor {
   long lanzamientos = 0;
   long salidas = 0;
 
-  void sondeo(long k) {
+  void paso(long k) {
     if (fallos.size() > 10) return;
     if (k == 1) {
       empezar();
@@ -174,9 +174,9 @@ class Seguidor {
         (c == 0 ? apagados : nuevos).push_back({x, y});
         sombra[i] = c;
       }
-    const std::string cuando = "en el sondeo " + std::to_string(k);
+    const std::string cuando = "en el paso " + std::to_string(k);
     if (apagados.size() > 1 || nuevos.size() > 1) {
-      fallos.push_back(cuando + ": una pasada cambió " +
+      fallos.push_back(cuando + ": un paso cambió " +
                        std::to_string(apagados.size() + nuevos.size()) + " puntos");
       return;
     }
@@ -219,12 +219,12 @@ class Seguidor {
 
 TEST(Morvela3, ElTroncoQuedaDentroDeLaCajaQueSoloCreceDeSieteEnSiete) {
   Seguidor s;
-  mv::simulado::Guion g = guion(SEMILLA, {PASADAS});
-  g.al_sondear = [&](long k) { s.sondeo(k); };
+  mv::simulado::Guion g = guion(SEMILLA, {PASOS});
+  g.tras_paso = [&](long k) { s.paso(k); };
   const mv::simulado::Resultado r = mv::simulado::correr(mv::morvela3, g);
   s.terminar();
 
-  ASSERT_EQ(r.sondeos, PASADAS);
+  ASSERT_EQ(r.pasos, PASOS);
   EXPECT_TRUE(r.cerrado);
   for (const std::string& f : s.fallos) ADD_FAILURE() << f;
   ASSERT_FALSE(s.radios.empty());

@@ -19,14 +19,14 @@ using namespace troncos;
 // Seed 27 restarts three times within its first million passes (at passes 155762, 185659 and
 // 534723) and prints radii before, between and after: growths, and one shrink, 35 to 32.
 constexpr long SEMILLA = 27;
-constexpr long PASADAS = 1000000;
+constexpr long PASOS = 1000000;
 constexpr int REINICIOS = 3;
 
 constexpr int RADIO_INICIAL = 20;
 constexpr double HOLGURA_UN_PASO = 2.83;  // a launch point, then one step
 
 struct Reinicio {
-  long pasada;    // the pass that restarted
+  long paso;      // the pass that restarted
   long segundos;  // virtual seconds at the clear
   Foto pantalla;  // what the clear wiped
 };
@@ -40,7 +40,7 @@ struct Observador {
   std::vector<Reinicio> reinicios;
   std::vector<std::string> fallos;
 
-  void sondeo(long k) {
+  void paso(long k) {
     ultimo = k;
     if (k == tras + 1) solo_semilla(k);
     if (k == tras + 2) semilla_y_caminante(k);
@@ -54,33 +54,33 @@ struct Observador {
   void solo_semilla(long k) {
     const std::vector<Punto> v = encendidos();
     if (v.size() != 1 || !es_centro(v[0].x, v[0].y))
-      fallos.push_back("sondeo " + std::to_string(k) + ": " + std::to_string(v.size()) +
+      fallos.push_back("paso " + std::to_string(k) + ": " + std::to_string(v.size()) +
                        " puntos encendidos, no solo la semilla");
   }
   void semilla_y_caminante(long k) {
     const std::vector<Punto> v = encendidos();
     if (v.size() != 2) {
-      fallos.push_back("sondeo " + std::to_string(k) + ": " + std::to_string(v.size()) +
+      fallos.push_back("paso " + std::to_string(k) + ": " + std::to_string(v.size()) +
                        " puntos encendidos, no la semilla y el caminante");
       return;
     }
     const Punto c = es_centro(v[0].x, v[0].y) ? v[1] : v[0];
     if (std::abs(dist(c.x, c.y) - RADIO_INICIAL) > HOLGURA_UN_PASO)
-      fallos.push_back("sondeo " + std::to_string(k) + ": el caminante está a " +
+      fallos.push_back("paso " + std::to_string(k) + ": el caminante está a " +
                        std::to_string(dist(c.x, c.y)) + " del centro");
   }
 };
 
-mv::simulado::Resultado correr(Observador& o, long pasadas) {
-  mv::simulado::Guion g = guion(SEMILLA, {pasadas});
-  g.al_sondear = [&](long k) { o.sondeo(k); };
+mv::simulado::Resultado correr(Observador& o, long pasos) {
+  mv::simulado::Guion g = guion(SEMILLA, {pasos});
+  g.tras_paso = [&](long k) { o.paso(k); };
   g.antes_de_borrar = [&] { o.borrar(); };
   return mv::simulado::correr(mv::morvela4, g);
 }
 
 TEST(Morvela4, ElReinicioPitaEsperaYEmpiezaUnTroncoNuevo) {
   Observador o;
-  const mv::simulado::Resultado r = correr(o, PASADAS);
+  const mv::simulado::Resultado r = correr(o, PASOS);
   for (const std::string& f : o.fallos) ADD_FAILURE() << f;
   ASSERT_EQ(o.reinicios.size(), static_cast<std::size_t>(REINICIOS));
 
@@ -94,7 +94,7 @@ TEST(Morvela4, ElReinicioPitaEsperaYEmpiezaUnTroncoNuevo) {
   }
   EXPECT_EQ(sonidos, esperados);
   EXPECT_EQ(r.ms, REINICIOS * 5100L);
-  EXPECT_EQ(r.sondeos, PASADAS);
+  EXPECT_EQ(r.pasos, PASOS);
   EXPECT_TRUE(r.cerrado);
 }
 
@@ -108,7 +108,7 @@ std::vector<int> numeros(const std::string& s) {
 
 TEST(Morvela4, CadaRadioImpresoSigueAlAnterior) {
   Observador o;
-  const mv::simulado::Resultado r = correr(o, PASADAS);
+  const mv::simulado::Resultado r = correr(o, PASOS);
   ASSERT_EQ(o.reinicios.size(), static_cast<std::size_t>(REINICIOS));
   const std::string todo = texto_tras_tarjeta(mv::morvela4, r);
   // One space before each number, nothing else: no line break, no other text.
@@ -119,7 +119,7 @@ TEST(Morvela4, CadaRadioImpresoSigueAlAnterior) {
   std::size_t desde = 0;
   for (const Reinicio& q : o.reinicios) {
     Observador otro;
-    const std::size_t hasta = texto_tras_tarjeta(mv::morvela4, correr(otro, q.pasada)).size();
+    const std::size_t hasta = texto_tras_tarjeta(mv::morvela4, correr(otro, q.paso)).size();
     ASSERT_LE(desde, hasta);
     troncos.push_back(todo.substr(desde, hasta - desde));
     // The trunk's numbers are still on the screen when the restart wipes it, from the top-left

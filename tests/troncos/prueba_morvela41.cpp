@@ -35,7 +35,7 @@ TEST(Morvela41, LaPausaTomaLaTeclaYLaSimulacionSigue) {
     segundos = mv::time(nullptr) - SEMILLA;
     pantalla = foto();
   };
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     ultimo = k;
     if (pausa < 0 || k > pausa + 2) return;
     const std::vector<Punto> v = encendidos();
@@ -60,7 +60,7 @@ TEST(Morvela41, LaPausaTomaLaTeclaYLaSimulacionSigue) {
   ASSERT_GT(pausa, 0);
   // The card's key, the pause's and the one that ended the run, DESPUES passes later.
   EXPECT_EQ(r.getch, 3);
-  EXPECT_EQ(r.sondeos, pausa + DESPUES);
+  EXPECT_EQ(r.pasos, pausa + DESPUES);
   EXPECT_TRUE(r.cerrado);
 
   ASSERT_EQ(r.sonidos.size(), 2u);

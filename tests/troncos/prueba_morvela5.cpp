@@ -17,7 +17,7 @@ namespace {
 
 using namespace troncos;
 
-using Paleta = std::array<std::array<std::uint8_t, 3>, 16>;
+using mv::plataforma::Paleta;
 
 Paleta paleta() {
   std::uint8_t rgb[16][3];
@@ -30,11 +30,11 @@ Paleta paleta() {
 
 // Runs that reach the shimmer phase. Only two generator states lead into it, 0x50120464 and
 // 0xd0120464 (they differ in the top bit alone, which no draw sees); each seed below reaches
-// one of them after `sorteos` draws, at the palette draw of pass `pasada`.
+// one of them after `sorteos` draws, at the palette draw of pass `paso`.
 struct Brillo {
   long segundos;
   long sorteos;
-  long pasada;
+  long paso;
 };
 constexpr Brillo BRILLOS[] = {
     {15356, 5565016, 1299122},   // state 0x50120464
@@ -50,12 +50,12 @@ TEST(Morvela5, AlEmpezarCadaPuntoTieneElColorDelRadio30) {
   std::vector<std::string> fallos;
   long vistos = 0;
   mv::simulado::Guion g = guion(BRILLOS[0].segundos, {30000});
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     if (k % 5000 != 0) return;
     for (const Punto& p : encendidos()) {
       const int c = mv::getpixel(p.x, p.y);
       if (es_centro(p.x, p.y) ? c != 15 : c != 2)
-        fallos.push_back("color " + std::to_string(c) + " en el sondeo " + std::to_string(k));
+        fallos.push_back("color " + std::to_string(c) + " en el paso " + std::to_string(k));
       else if (!es_centro(p.x, p.y))
         ++vistos;
     }
@@ -71,8 +71,8 @@ TEST(Morvela5, UnCambioDePaletaRecoloreaSinTocarPixeles) {
   // First find the pass of the first palette change: the poll after it sees new DAC writes.
   long cambio = 0;
   std::uint64_t escrituras = 0;
-  mv::simulado::Guion g = guion(b.segundos, {b.pasada - 1});
-  g.al_sondear = [&](long k) {
+  mv::simulado::Guion g = guion(b.segundos, {b.paso - 1});
+  g.tras_paso = [&](long k) {
     const std::uint64_t e = mv::plataforma::escrituras_dac();
     if (k > 1 && e != escrituras && cambio == 0) cambio = k;
     escrituras = e;
@@ -84,7 +84,7 @@ TEST(Morvela5, UnCambioDePaletaRecoloreaSinTocarPixeles) {
   Paleta inicial{}, pal_antes{}, pal_despues{};
   std::uint64_t e_antes = 0, e_despues = 0;
   g = guion(b.segundos, {cambio});
-  g.al_sondear = [&](long k) {
+  g.tras_paso = [&](long k) {
     if (k == 1) inicial = paleta();
     if (k == cambio - 1) {
       antes = foto();
@@ -135,11 +135,11 @@ VistaDelBrillo mirar_brillo(const Brillo& b) {
   long ultimo = 0;
   std::uint64_t e_prev = 0;
   Paleta p_prev{};
-  mv::simulado::Guion g = guion(b.segundos, {b.pasada + 3});
-  g.al_sondear = [&](long k) {
+  mv::simulado::Guion g = guion(b.segundos, {b.paso + 3});
+  g.tras_paso = [&](long k) {
     const std::uint64_t e = mv::plataforma::escrituras_dac();
     const Paleta p = paleta();
-    if (k == b.pasada + 1) {
+    if (k == b.paso + 1) {
       v.fin_de_fase = k;
       v.escrituras_entrada = e_prev;
       v.pal_entrada = p_prev;
@@ -179,7 +179,7 @@ TEST(Morvela5, LaFaseDeBrilloEsSiempreLaMismaYAcabaEnUnReinicio) {
   for (const Brillo& b : BRILLOS) {
     SCOPED_TRACE("segundos " + std::to_string(b.segundos));
     const VistaDelBrillo v = mirar_brillo(b);
-    ASSERT_EQ(v.fin_de_fase, b.pasada + 1);
+    ASSERT_EQ(v.fin_de_fase, b.paso + 1);
     // The phase ends on its own poll, and the restart follows at once.
     EXPECT_EQ(v.reinicio, v.fin_de_fase);
 
@@ -237,11 +237,11 @@ TEST(Morvela5, UnaTeclaDuranteLaFaseTerminaElProgramaTrasElReinicio) {
   int borrados = 0;
   // The second key is due at the phase's own poll; the third would come 1000 passes later, if
   // anything took the second one before the main loop.
-  mv::simulado::Guion g = guion(b.segundos, {b.pasada, 1000});
+  mv::simulado::Guion g = guion(b.segundos, {b.paso, 1000});
   g.antes_de_borrar = [&] { ++borrados; };
   const mv::simulado::Resultado r = mv::simulado::correr(mv::morvela5, g);
 
-  EXPECT_EQ(r.sondeos, b.pasada);
+  EXPECT_EQ(r.pasos, b.paso);
   EXPECT_EQ(r.getch, 2);
   EXPECT_TRUE(r.cerrado);
   // The restart still happened: text, beep, wait and clear.
@@ -258,10 +258,10 @@ TEST(Morvela5, UnaTeclaDuranteLaFaseTerminaElProgramaTrasElReinicio) {
 
 // A hook at a pass count sees what a key at that poll would leave, even where the poll is the
 // phase's own: there the key ends the program only after the restart.
-TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEseSondeo) {
+TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEsePaso) {
   for (const Brillo& b : BRILLOS) {
     SCOPED_TRACE("segundos " + std::to_string(b.segundos));
-    const long desde = b.pasada, hasta = b.pasada + 3;  // the phase's poll is b.pasada + 1
+    const long desde = b.paso, hasta = b.paso + 3;  // the phase's poll is b.paso + 1
     std::vector<long> citas;
     std::vector<Foto> vistas;
     std::vector<Paleta> paletas;
@@ -282,8 +282,8 @@ TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEseSondeo) {
     for (std::size_t i = 0; i < citas.size(); ++i) {
       // The poll the hook came after is the one that would have found this key.
       mv::simulado::correr(mv::morvela5, guion(b.segundos, {citas[i] - 1}));
-      EXPECT_TRUE(foto() == vistas[i]) << "el sondeo " << citas[i];
-      EXPECT_EQ(paleta(), paletas[i]) << "el sondeo " << citas[i];
+      EXPECT_TRUE(foto() == vistas[i]) << "el paso " << citas[i];
+      EXPECT_EQ(paleta(), paletas[i]) << "el paso " << citas[i];
     }
   }
 }
@@ -292,13 +292,13 @@ TEST(Morvela5, UnaCitaVeLaPantallaQueDejaUnaTeclaEnEseSondeo) {
 // colour 17 is kept as 1; by pass 13.3 million such walkers have stuck far out on the trunk.
 constexpr long SEMILLA_LEJANA = 1032;
 constexpr long ANTES_DE_240 = 11000000;
-constexpr long PASADAS_LEJANAS = 13300000;
+constexpr long PASOS_LEJANOS = 13300000;
 
 TEST(Morvela5, UnRadioDe240OMasNoRompeNada) {
   std::vector<std::string> fallos;
   long anillos = 0;
-  mv::simulado::Guion g = guion(SEMILLA_LEJANA, {PASADAS_LEJANAS});
-  g.al_sondear = [&](long k) {
+  mv::simulado::Guion g = guion(SEMILLA_LEJANA, {PASOS_LEJANOS});
+  g.tras_paso = [&](long k) {
     if (k != ANTES_DE_240) return;
     // Colours follow the radius: colour c was drawn under a radius below 15 (c + 1), and every
     // point lies inside the box of the radius it was drawn under.
@@ -318,7 +318,7 @@ TEST(Morvela5, UnRadioDe240OMasNoRompeNada) {
 
   EXPECT_EQ(r.estado, 0);
   EXPECT_TRUE(r.cerrado);
-  EXPECT_EQ(r.sondeos, PASADAS_LEJANAS);
+  EXPECT_EQ(r.pasos, PASOS_LEJANOS);
   int mayores = 0, lejanos_de_color_1 = 0;
   for (int y = 0; y < mv::ALTO; ++y)
     for (int x = 0; x < mv::ANCHO; ++x) {

@@ -35,7 +35,7 @@ inline mv::simulado::Resultado dentro(std::function<void()> f, mv::simulado::Gui
 // A state from which the next rand() returns a given value: srand(semilla), then `saltos`
 // draws. The generator takes only 16-bit seeds, so every value is found among the first
 // draws after each seed.
-struct Estado {
+struct EstadoGenerador {
   std::uint16_t semilla;
   int saltos;
   void poner() const {
@@ -44,9 +44,9 @@ struct Estado {
   }
 };
 
-inline const std::vector<Estado>& estados() {
-  static const std::vector<Estado> tabla = [] {
-    std::vector<Estado> t(32768, Estado{0, -1});
+inline const std::vector<EstadoGenerador>& estados() {
+  static const std::vector<EstadoGenerador> tabla = [] {
+    std::vector<EstadoGenerador> t(32768, EstadoGenerador{0, -1});
     int faltan = 32768;
     for (int s = 0; s < 65536 && faltan > 0; ++s) {
       mv::srand(static_cast<std::uint16_t>(s));
@@ -65,7 +65,7 @@ inline const std::vector<Estado>& estados() {
 
 // Puts the generator where its next rand() is v; fails the test if no state was found.
 inline void antes_de_valor(int v) {
-  const Estado& e = estados().at(v);
+  const EstadoGenerador& e = estados().at(v);
   ASSERT_GE(e.saltos, 0) << "sin estado para el valor " << v;
   e.poner();
 }

@@ -23,7 +23,7 @@ namespace {
 struct Huella {
   std::vector<std::uint8_t> pantalla;
   std::uint32_t estado = 0;
-  long sondeos = 0, ms = 0;
+  long pasos = 0, ms = 0;
   int getch = 0;
   std::string texto;
   std::vector<std::pair<long, int>> sonidos;
@@ -39,14 +39,14 @@ std::uint64_t suma_pantalla() {
 
 // `citas`: the polls at which the run stops the countdown, in order (none: one countdown for
 // the whole run, the end's).
-Huella correr(const mv::Programa& p, long reloj, long pasadas, bool atajos,
+Huella correr(const mv::Programa& p, long reloj, long pasos, bool atajos,
               const std::vector<long>& citas, std::vector<long>* cortes = nullptr) {
   mv::atajos = atajos;
   mv::vuelo::cortes = cortes;
   Huella h;
   mv::simulado::Guion g;
   g.segundos = reloj;
-  g.teclas = {0, pasadas};
+  g.teclas = {0, pasos};
   g.responder_esperas = true;
   std::size_t siguiente = 0;
   if (!citas.empty()) {
@@ -63,7 +63,7 @@ Huella correr(const mv::Programa& p, long reloj, long pasadas, bool atajos,
   mv::vuelo::cortes = nullptr;
   h.pantalla.assign(std::begin(mv::pixeles), std::end(mv::pixeles));
   h.estado = mv::estado_rand;
-  h.sondeos = r.sondeos;
+  h.pasos = r.pasos;
   h.ms = r.ms;
   h.getch = r.getch;
   h.texto = r.texto;
@@ -72,7 +72,7 @@ Huella correr(const mv::Programa& p, long reloj, long pasadas, bool atajos,
 }
 
 void igual(const Huella& a, const Huella& b, const std::string& caso) {
-  EXPECT_EQ(a.sondeos, b.sondeos) << caso;
+  EXPECT_EQ(a.pasos, b.pasos) << caso;
   EXPECT_EQ(a.estado, b.estado) << caso;
   EXPECT_EQ(a.ms, b.ms) << caso;
   EXPECT_EQ(a.getch, b.getch) << caso;
@@ -103,7 +103,7 @@ const char* nombre_via(mv::vuelo::Via v) {
 // run of a few million passes reaches the long free runs far from the cluster.
 struct Caso {
   const char* programa;
-  long pasadas_max;
+  long pasos_max;
 };
 constexpr Caso casos[] = {{"morvela3", 4000000}};
 
@@ -124,10 +124,10 @@ TEST_P(Atajos, CorridasAlAzar) {
     const mv::Programa& p = *mv::buscar_programa(c.programa);
     for (int i = 0; i < 6; ++i) {
       const long reloj = std::uniform_int_distribution<long>(0, 65535)(azar);
-      const long pasadas = std::uniform_int_distribution<long>(1, c.pasadas_max)(azar);
+      const long pasos = std::uniform_int_distribution<long>(1, c.pasos_max)(azar);
       const std::string caso = std::string(c.programa) + " reloj " + std::to_string(reloj) + ", " +
-                               std::to_string(pasadas) + " pasadas";
-      igual(correr(p, reloj, pasadas, false, {}), correr(p, reloj, pasadas, true, {}), caso);
+                               std::to_string(pasos) + " pasos";
+      igual(correr(p, reloj, pasos, false, {}), correr(p, reloj, pasos, true, {}), caso);
     }
   }
 }
@@ -142,17 +142,17 @@ TEST_P(Atajos, CuentaCortadaAlAzar) {
       const long reloj = std::uniform_int_distribution<long>(0, 65535)(azar);
       std::vector<long> citas;
       long n = 0;
-      while (n < c.pasadas_max / 2) {
+      while (n < c.pasos_max / 2) {
         n += std::uniform_int_distribution<long>(0, 2)(azar) == 0
                  ? std::uniform_int_distribution<long>(1, 100)(azar)
                  : std::uniform_int_distribution<long>(1, 300000)(azar);
         citas.push_back(n);
       }
-      const long pasadas = n + 1000;
+      const long pasos = n + 1000;
       const std::string caso = std::string(c.programa) + " reloj " + std::to_string(reloj) + ", " +
                                std::to_string(citas.size()) + " paradas";
-      const Huella a = correr(p, reloj, pasadas, false, citas);
-      const Huella b = correr(p, reloj, pasadas, true, citas);
+      const Huella a = correr(p, reloj, pasos, false, citas);
+      const Huella b = correr(p, reloj, pasos, true, citas);
       EXPECT_EQ(a.paradas.size(), 3 * citas.size()) << caso;
       igual(a, b, caso);
     }
@@ -166,7 +166,7 @@ TEST_P(Atajos, CortesEnLosRaros) {
     const mv::Programa& p = *mv::buscar_programa(c.programa);
     for (long reloj : {1234L, 89L}) {
       std::vector<long> cortes;
-      correr(p, reloj, c.pasadas_max, true, {}, &cortes);
+      correr(p, reloj, c.pasos_max, true, {}, &cortes);
       ASSERT_FALSE(cortes.empty()) << c.programa << " reloj " << reloj;
       std::vector<long> elegidos;
       for (std::size_t i = 0; i < cortes.size(); i += std::max<std::size_t>(1, cortes.size() / 4))
@@ -174,10 +174,10 @@ TEST_P(Atajos, CortesEnLosRaros) {
       for (long corte : elegidos) {
         // The corte-th pass (from 0) is the rare one: passes corte, corte + 1 and corte + 2
         // end before, at and after it.
-        for (long pasadas = corte; pasadas <= corte + 2; ++pasadas) {
+        for (long pasos = corte; pasos <= corte + 2; ++pasos) {
           const std::string caso = std::string(c.programa) + " reloj " + std::to_string(reloj) +
-                                   ", " + std::to_string(pasadas) + " pasadas";
-          igual(correr(p, reloj, pasadas, false, {}), correr(p, reloj, pasadas, true, {}), caso);
+                                   ", " + std::to_string(pasos) + " pasos";
+          igual(correr(p, reloj, pasos, false, {}), correr(p, reloj, pasos, true, {}), caso);
         }
         const std::vector<long> citas = {corte - 1, corte, corte + 1, corte + 40000};
         const std::string caso = std::string(c.programa) + " reloj " + std::to_string(reloj) +

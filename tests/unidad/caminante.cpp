@@ -89,7 +89,7 @@ TEST(Avanza, MoverOPegarseSegunElCandidato) {
       const Foto antes = foto();
       antes_de_valor(v);
       std::int16_t x = x0, y = y0, x1, y1;
-      const mv::Avance a = mv::avanza(x, y, x1, y1);
+      const mv::Desenlace a = mv::avanza(x, y, x1, y1);
       EXPECT_EQ(x1, cx);
       EXPECT_EQ(y1, cy);
       if (candidato_ocupado) {

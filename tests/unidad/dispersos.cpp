@@ -73,10 +73,10 @@ bool explica(const std::vector<Cambio>& hubo, const Escritura* w, int n) {
   return previstos == static_cast<int>(hubo.size());
 }
 
-mv::simulado::Guion guion(long segundos, long pasadas) {
+mv::simulado::Guion guion(long segundos, long pasos) {
   mv::simulado::Guion g;
   g.segundos = segundos;
-  g.teclas = {0, pasadas};
+  g.teclas = {0, pasos};
   return g;
 }
 
@@ -93,7 +93,7 @@ TEST(Morvela0, PasosDeUnPixelYSaltosAlCuartoQueDejanPunto) {
   long fallo = 0, saltos = 0;
   std::string motivo;
   mv::simulado::Guion g = guion(20241, 60000);
-  g.al_sondear = [&](long n) {
+  g.tras_paso = [&](long n) {
     if (fallo) return;
     if (n == 1) {
       antes = foto();
@@ -168,8 +168,8 @@ TEST(Morvela0, PasosDeUnPixelYSaltosAlCuartoQueDejanPunto) {
     posibles = std::move(siguen);
   };
   const mv::simulado::Resultado r = mv::simulado::correr(mv::morvela0, g);
-  EXPECT_EQ(fallo, 0) << "pasada " << fallo - 1 << ": " << motivo;
-  EXPECT_EQ(r.sondeos, 60000);
+  EXPECT_EQ(fallo, 0) << "paso " << fallo - 1 << ": " << motivo;
+  EXPECT_EQ(r.pasos, 60000);
   // About one pass in 2048 jumps; the run must have shown a good number.
   EXPECT_GE(saltos, 10);
   EXPECT_LE(saltos, 60);
@@ -192,7 +192,7 @@ TEST(Morvela1, NadaSePegaAntesDelPrimerSalto) {
     long fin = 0;
     std::string fallo;
     mv::simulado::Guion g = guion(segundos, 100000);
-    g.al_sondear = [&](long n) {
+    g.tras_paso = [&](long n) {
       if (fin || !fallo.empty()) return;
       if (n == 1) {
         antes = foto();
@@ -221,7 +221,7 @@ TEST(Morvela1, NadaSePegaAntesDelPrimerSalto) {
       if (solo >= 0 && ahora < 0 && !en_borde(solo)) fallo = "desapareció en " + punto(solo);
       if (solo < 0 && ahora >= 0 && !en_borde(ahora) && !cerca_del_lanzamiento(ahora))
         fallo = "apareció en " + punto(ahora);
-      if (!fallo.empty()) fallo += " en la pasada " + std::to_string(n - 1);
+      if (!fallo.empty()) fallo += " en el paso " + std::to_string(n - 1);
       solo = ahora;
     };
     mv::simulado::correr(mv::morvela1, g);
@@ -241,7 +241,7 @@ TEST(Morvela2, LaSemillaEnSuRango) {
   for (long s = 0; s < 1000; ++s) {
     std::set<int> primero;
     mv::simulado::Guion g = guion(s * 7919, 1);
-    g.al_sondear = [&](long) { primero = encendidos_en(foto()); };
+    g.tras_paso = [&](long) { primero = encendidos_en(foto()); };
     mv::simulado::correr(mv::morvela2, g);
     const std::set<int> despues = encendidos_en(foto());
     std::vector<int> comun;
@@ -266,7 +266,7 @@ TEST(Morvela2, LaSemillaEnSuRango) {
 // inside the field and one pixel past it every pass.
 TEST(Morvela2, ElCampo) {
   constexpr int CX = 159, CY = 119;  // getmaxx()/4, getmaxy()/4: the last column and row inside
-  constexpr long PASADAS = 1200000, DESDE = 1000000;
+  constexpr long PASOS = 1200000, DESDE = 1000000;
   Foto antes;
   std::vector<long> cambio(mv::ANCHO * mv::ALTO, 0);  // pass of each pixel's last change
   long bordes[4] = {0, 0, 0, 0};                      // column 0, column CX, row 0, row CY
@@ -278,12 +278,12 @@ TEST(Morvela2, ElCampo) {
         if ((x > CX || y > CY) && mv::simulado::pixel(x, y)) return punto(indice(x, y));
     return std::string();
   };
-  mv::simulado::Guion g = guion(777, PASADAS);
-  g.al_sondear = [&](long n) {
+  mv::simulado::Guion g = guion(777, PASOS);
+  g.tras_paso = [&](long n) {
     if (!fallo.empty()) return;
     if (n % 4096 == 0) {
       const std::string f = fuera_del_campo();
-      if (!f.empty()) fallo = "encendido fuera " + f + " en la pasada " + std::to_string(n - 1);
+      if (!f.empty()) fallo = "encendido fuera " + f + " en el paso " + std::to_string(n - 1);
     }
     if (n < DESDE) return;
     if (n == DESDE) {
@@ -320,7 +320,7 @@ TEST(Morvela2, ElCampo) {
       if (mv::simulado::pixel(k, 0)) bordes[2] = n;
       if (mv::simulado::pixel(k, CY)) bordes[3] = n;
     }
-    if (!fallo.empty()) fallo += " en la pasada " + std::to_string(n - 1);
+    if (!fallo.empty()) fallo += " en el paso " + std::to_string(n - 1);
   };
   mv::simulado::correr(mv::morvela2, g);
   EXPECT_EQ(fallo, "");
@@ -333,11 +333,11 @@ TEST(Morvela2, ElCampo) {
 // Left long enough, the cluster reaches the field's far column and row and sticks there.
 TEST(Morvela2, SePegaEnElBordeDelCampo) {
   constexpr int CX = 159, CY = 119;
-  constexpr long PASADAS = 2500000;
+  constexpr long PASOS = 2500000;
   Foto penultima;
-  mv::simulado::Guion g = guion(777, PASADAS);
-  g.al_sondear = [&](long n) {
-    if (n == PASADAS) penultima = foto();
+  mv::simulado::Guion g = guion(777, PASOS);
+  g.tras_paso = [&](long n) {
+    if (n == PASOS) penultima = foto();
   };
   mv::simulado::correr(mv::morvela2, g);
   const Foto ultima = foto();
@@ -355,14 +355,14 @@ TEST(Morvela2, SePegaEnElBordeDelCampo) {
 // A key at the card only dismisses it; a key during the walk ends it after that pass.
 TEST(Teclas, TarjetaYFin) {
   for (const char* p : {"morvela0", "morvela1", "morvela2"}) {
-    for (long pasadas : {0L, 1L, 2L, 5000L}) {
+    for (long pasos : {0L, 1L, 2L, 5000L}) {
       long vistas = 0;
       mv::simulado::Guion g;
-      g.teclas = {0, pasadas, 3};
-      g.al_sondear = [&](long) { ++vistas; };
+      g.teclas = {0, pasos, 3};
+      g.tras_paso = [&](long) { ++vistas; };
       const mv::simulado::Resultado r = mv::simulado::correr(mv::buscar_programa(p)->principal, g);
-      EXPECT_EQ(r.sondeos, pasadas) << p;
-      EXPECT_EQ(vistas, pasadas) << p;
+      EXPECT_EQ(r.pasos, pasos) << p;
+      EXPECT_EQ(vistas, pasos) << p;
       EXPECT_EQ(r.getch, 2) << p;
       EXPECT_TRUE(r.cerrado) << p;
       EXPECT_EQ(r.estado, 0) << p;
@@ -378,7 +378,7 @@ TEST(Teclas, UnaTeclaTomadaAntesDeTiempo) {
     long antes = 0, despues = 0, vistas = 0;
     mv::simulado::Guion g;
     g.teclas = {100, 7};
-    if (mirar) g.al_sondear = [&](long) { ++vistas; };
+    if (mirar) g.tras_paso = [&](long) { ++vistas; };
     const mv::simulado::Resultado r = prueba::dentro(
         [&] {
           while (antes < 40 && !mv::kbhit()) ++antes;
@@ -388,7 +388,7 @@ TEST(Teclas, UnaTeclaTomadaAntesDeTiempo) {
         g);
     EXPECT_EQ(antes, 40) << mirar;
     EXPECT_EQ(despues, 7) << mirar;
-    EXPECT_EQ(r.sondeos, 47) << mirar;
+    EXPECT_EQ(r.pasos, 47) << mirar;
     EXPECT_EQ(r.getch, 1) << mirar;
     EXPECT_EQ(vistas, mirar ? 47 : 0);
   }

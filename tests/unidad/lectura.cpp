@@ -15,24 +15,14 @@
 #include <functional>
 #include <string>
 
+#include "../carpeta.h"
 #include "carpetas.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Carpeta {
-  std::string ruta;
-  Carpeta() {
-    char plantilla[] = "/tmp/morvela-lectura-XXXXXX";
-    ruta = mkdtemp(plantilla) ? plantilla : "";
-  }
-  ~Carpeta() {
-    std::error_code e;
-    fs::remove_all(ruta, e);
-  }
-  std::string operator/(const std::string& a) const { return ruta + "/" + a; }
-};
+using prueba::Carpeta;
 
 // What f gives, worked out in a child so that a read that waits for ever fails the case
 // rather than hanging the tests: "error|causa|texto", or "colgado".

@@ -96,12 +96,12 @@ TEST(Ritmo, ComoLoLeeUnaPersona) {
 TEST(Ritmo, LineaDeEstado) {
   struct Caso {
     const char* nombre;
-    mv::Estado e;
+    mv::EstadoMostrado e;
     const char* texto;
   };
   auto con = [](long ritmo, mv::Espera espera, int ms, long long reloj, std::uint64_t pasos,
                 bool exactos, bool pausa, const char* aviso) {
-    mv::Estado e;
+    mv::EstadoMostrado e;
     e.ritmo = ritmo;
     e.espera = espera;
     e.espera_ms = ms;
@@ -138,7 +138,7 @@ TEST(Ritmo, LineaDeEstado) {
   };
   for (const Caso& k : casos) EXPECT_EQ(mv::texto_estado(k.nombre, k.e), k.texto);
   // At first the card's title names the controls, after all the rest.
-  mv::Estado e = con(150000, mv::SIMULA, 0, 1999, 0, true, false, "");
+  mv::EstadoMostrado e = con(150000, mv::SIMULA, 0, 1999, 0, true, false, "");
   e.controles = true;
   EXPECT_EQ(mv::texto_estado("morvela0", e),
             "morvela0 — 150 000 pasos/s — reloj 1999 — 0 pasos — rueda ritmo · Impr Pant o "
@@ -249,13 +249,13 @@ TEST(Aviso, SeVeTrasUnCambioYMientrasEsperaYSoloSeDesvanece) {
     visto.emplace_back(ms, o);
     antes = o;
   }
-  auto en = [&](double ms) {
+  auto opacidad_a = [&](double ms) {
     for (const auto& [m, o] : visto)
       if (m >= ms) return o;
     return -1.0;
   };
-  for (double ms : lleno) EXPECT_EQ(en(ms), 1) << "lleno a " << ms;
-  for (double ms : nada) EXPECT_EQ(en(ms), 0) << "nada a " << ms;
+  for (double ms : lleno) EXPECT_EQ(opacidad_a(ms), 1) << "lleno a " << ms;
+  for (double ms : nada) EXPECT_EQ(opacidad_a(ms), 0) << "nada a " << ms;
 }
 
 TEST(Aviso, LoQueCorreSinCambiarLaClaveNoLoVuelveAMostrar) {
@@ -386,7 +386,8 @@ TEST(Opciones, LineaDeOrdenes) {
   for (const Linea& k : casos) {
     std::vector<const char*> argv{"morvela3"};
     argv.insert(argv.end(), k.args.begin(), k.args.end());
-    const mv::Lectura l = mv::leer_opciones(static_cast<int>(argv.size()), argv.data(), k.entorno);
+    const mv::LecturaOpciones l =
+        mv::leer_opciones(static_cast<int>(argv.size()), argv.data(), k.entorno);
     std::string que;
     for (const char* a : k.args) que += std::string(a) + " ";
     if (k.entorno) que += std::string("MORVELA_RELOJ=") + k.entorno;

@@ -74,7 +74,7 @@ TEST(Tarjetas, TextoExacto) {
         mv::simulado::correr(mv::buscar_programa(c.programa)->principal, g);
     EXPECT_EQ(r.texto, c.texto) << c.programa;
     EXPECT_EQ(r.getch, 1) << c.programa;
-    EXPECT_EQ(r.sondeos, 0) << c.programa;
+    EXPECT_EQ(r.pasos, 0) << c.programa;
     EXPECT_TRUE(r.cerrado) << c.programa;
   }
 }
