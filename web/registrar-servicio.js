@@ -18,12 +18,19 @@
     // unisolated load back from its back-forward cache.
     location.replace(location.href);
   }
+  // Another build takes over: a page that has not started a program is loaded again from it,
+  // rather than mix its files with the last build's; one running keeps what it has.
+  var antes = sw.controller;
+  sw.addEventListener("controllerchange", function () {
+    if (!window.crossOriginIsolated) recargar();
+    else if (antes && document.body && /^(cargando|lista)$/.test(document.body.dataset.estado)) {
+      location.replace(location.href);
+    }
+  });
   if (window.crossOriginIsolated) {
     try {
       sessionStorage.removeItem(CLAVE);
     } catch (e) {}
-  } else {
-    sw.addEventListener("controllerchange", recargar);
   }
   sw.register("servicio.js").then(function () {
     return sw.ready;

@@ -1,6 +1,6 @@
 // The service worker: keeps this build's files so the page opens and runs without network,
 // and serves every answer with the headers that isolate the page (shared memory needs them),
-// also where the server does not send them. VERSION and ARCHIVOS, above, come from the build:
+// also where the server does not send them. VERSION and ARCHIVOS, below, come from the build:
 // another build is another version, whose cache replaces this one's.
 "use strict";
 

@@ -36,8 +36,12 @@ for a in archivos:
 with open(plantilla, encoding="utf-8") as f:
     cuerpo = f.read()
 urls = [urllib.parse.quote(a) for a in archivos]
-texto = (f"var VERSION = {json.dumps(version + '-' + resumen.hexdigest()[:16])};\n"
-         f"var ARCHIVOS = {json.dumps(urls, indent=2)};\n{cuerpo}")
+# After the template's "use strict", which must come before any statement.
+estricto = '"use strict";\n'
+antes, _, despues = cuerpo.partition(estricto)
+assert despues, f"{plantilla} no tiene {estricto!r}"
+texto = (f"{antes}{estricto}var VERSION = {json.dumps(version + '-' + resumen.hexdigest()[:16])};\n"
+         f"var ARCHIVOS = {json.dumps(urls, indent=2)};\n{despues}")
 # Whole or not at all: a worker cut short would be a build the browser cannot install.
 provisional = os.path.join(carpeta, "." + SERVICIO)
 with open(provisional, "w", encoding="utf-8") as f:

@@ -69,7 +69,7 @@ def construir_otra(carpeta, version):
 def version_construida(carpeta):
     """The version the build wrote into carpeta's service worker."""
     texto = (carpeta / "servicio.js").read_text(encoding="utf-8")
-    return json.loads(re.match(r"var VERSION = (\"[^\"]*\");", texto).group(1))
+    return json.loads(re.search(r"^var VERSION = (\"[^\"]*\");$", texto, re.M).group(1))
 
 
 def mirar(pagina, guion):
@@ -86,6 +86,7 @@ ESTADO = """return (async () => ({
     estado: document.body ? document.body.dataset.estado : null,
     cargas: Number(sessionStorage.getItem("__cargas")),
     cajas: await caches.keys(),
+    construccion: document.querySelector("meta[name=construccion]")?.content ?? null,
 }))();"""
 
 # Counts the loads of the tab's page, which the page's own reload must keep to one more.

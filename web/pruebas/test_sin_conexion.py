@@ -40,6 +40,7 @@ def test_otra_construccion_reemplaza_la_copia_guardada(chromium, tmp_path):
     antes = servicio.version_construida(carpeta)
     with servicio.servidor_sencillo(carpeta) as direccion:
         pagina = navegador.Pagina(chromium, direccion)
+        servicio.contar_cargas(pagina)
         pagina.abrir()
         e = servicio.esperar_servida(pagina)
         assert e["cajas"] == ["morvela-" + antes], f"copias guardadas: {e['cajas']}"
@@ -50,16 +51,19 @@ def test_otra_construccion_reemplaza_la_copia_guardada(chromium, tmp_path):
         servicio.construir_otra(carpeta, "9.9.9")
         despues = servicio.version_construida(carpeta)
         assert despues.startswith("9.9.9-") and despues != antes
-        # Loading the page again is what makes the browser look for a new worker.
+
+        # The next visit finds it, keeps it and, before any program starts, loads the page
+        # again from it, which leaves only its copy.
         pagina.abrir()
-        pagina.esperar(lambda: servicio.mirar(pagina, "return caches.keys()") ==
-                       ["morvela-" + despues], lambda: "la copia guardada no es la de la "
-                       f"nueva construcción: {servicio.mirar(pagina, 'return caches.keys()')}", 30)
-    # Without the server, the new build's page.
+        cargas = e["cargas"] + 2
+        e = servicio.esperar_servida(pagina, cargas)
+        assert e["cargas"] == cargas, f"{e['cargas']} cargas y no {cargas}"
+        assert e["construccion"] == "otra", "la página no es la de la nueva construcción"
+        assert e["cajas"] == ["morvela-" + despues], f"copias guardadas: {e['cajas']}"
+    # And without the server, the new build's page.
     pagina.abrir()
-    assert pagina.js("""return document.querySelector("meta[name=construccion]")
-        ?.content""") == "otra", "sin red, la página no es la de la nueva construcción"
-    servicio.esperar_servida(pagina)
+    e = servicio.esperar_servida(pagina)
+    assert e["construccion"] == "otra", "sin red, la página no es la de la nueva construcción"
 
 
 def lista_y_version(carpeta):
