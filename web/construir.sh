@@ -105,6 +105,8 @@ mkdir -p "$dist/imagenes"
 cp "$raiz"/docs/imagenes/morvela*.png "$dist/imagenes/"
 cp "$obra/icono/morvela-32.png" "$dist/icono-32.png"
 cp "$obra/icono/morvela-256.png" "$dist/icono-256.png"
+# Last, once every file is in place: the service worker keeps what is there.
+"$web/sin_conexion.sh" "$dist" "$version"
 echo "construir.sh: edición web lista en $dist" >&2
 
 # In this same process, so the server ends with whoever started it.

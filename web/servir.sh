@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sirve web/dist/ en http://127.0.0.1:PUERTO/ hasta que se le interrumpe; no escribe nada por
-# petición. El puerto es 8000 salvo que MORVELA_PUERTO diga otro.
+# petición. Cada respuesta lleva las cabeceras que aíslan la página (COOP y COEP). El puerto
+# es 8000 salvo que MORVELA_PUERTO diga otro.
 #   web/servir.sh               sirve
 #   web/servir.sh --comprobar   solo comprueba que se puede servir en MORVELA_PUERTO
 set -euo pipefail
@@ -67,6 +68,12 @@ class Pedidos(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    # Every answer, errors too: an isolated page may share memory with its worker.
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
 
     def send_head(self):
         try:
@@ -210,6 +217,7 @@ if modo == "comprobar":
     servidor.server_close()
     sys.exit(0)
 mimetypes.init()  # read now rather than by the first requests, all at once
+mimetypes.add_type("application/manifest+json", ".webmanifest")  # where /etc/mime.types lacks it
 for hacer in [servidor.atender] * HILOS + [servidor.portero]:
     threading.Thread(target=hacer, daemon=True).start()
 print(f"Edición web en http://127.0.0.1:{puerto}/ (Ctrl+C para terminar)", flush=True)
