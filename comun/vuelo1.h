@@ -1,9 +1,10 @@
-// morvela1's passes many at once, where the poll countdown lets them go by unasked: the same
-// pixels, draws and polls as the program's own loop, which stays the reference.
+// The scatter programs' passes (morvela1, morvela2) many at once, where the poll countdown lets
+// them go by unasked: the same pixels, draws and polls as the program's own loop, which stays
+// the reference. Every draw of a pass comes straight from the pass's first state, so the next
+// pass waits for one product rather than for each draw in turn.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "grafico.h"
 #include "vuelo.h"
@@ -19,7 +20,10 @@ constexpr long UMBRAL = 64;
 struct Sueltos {
   std::int16_t x, y, x1, y1;
 };
+// morvela1's.
 Sueltos sueltos(std::int16_t x, std::int16_t y);
+// morvela2's, the same walker in its field.
+Sueltos racimo(std::int16_t x, std::int16_t y);
 
 }  // namespace vuelo1
 
@@ -30,6 +34,14 @@ Sueltos sueltos(std::int16_t x, std::int16_t y);
 inline bool adelanta_sueltos(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1) {
   if (plataforma::sondeos_libres < vuelo1::UMBRAL - 1 || !atajos) return false;
   const vuelo1::Sueltos s = vuelo1::sueltos(x, y);
+  x = s.x, y = s.y, x1 = s.x1, y1 = s.y1;
+  return true;
+}
+
+// morvela2's pass: the step, the launch in the field, the field's edge and the rare jump.
+inline bool adelanta_racimo(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::int16_t& y1) {
+  if (plataforma::sondeos_libres < vuelo1::UMBRAL - 1 || !atajos) return false;
+  const vuelo1::Sueltos s = vuelo1::racimo(x, y);
   x = s.x, y = s.y, x1 = s.x1, y1 = s.y1;
   return true;
 }
