@@ -92,7 +92,8 @@ marca() {  # condición awk
 # passes (or the number given) less that of a run with none (start, card and exit). Prints
 # "-" without valgrind. Valgrind works long double out in double precision, so a trunk program
 # may launch some walkers a pixel away and make another run: the figure is marked "*" where the
-# run under valgrind did not end as the same run does natively (screen, generator, passes). It
+# run under valgrind did not end as the same run does natively (screen, generator, passes,
+# palette, waits, sounds, text: banco_simulado's huella). It
 # also hides AVX-512 from the program, which then takes its AVX2 or plain paths.
 PASADAS_VALGRIND=1000000
 irefs() {  # banco_simulado programa reloj pasadas; prints "instrucciones huella"
@@ -117,7 +118,8 @@ instrucciones() {  # banco_simulado programa reloj [pasadas]
 }
 OTRA_CORRIDA="  * bajo valgrind, otra corrida que la de esta máquina: valgrind calcula el long double
     con precisión de double y algunos caminantes salen un píxel más allá; la cifra es la de esa
-    otra corrida. Sin marca, la misma corrida (pantalla, generador y pasadas iguales)."
+    otra corrida. Sin marca, la misma corrida (pantalla, generador, pasadas, paleta, esperas,
+    sonidos y texto iguales)."
 # The same for every program at once, one line "programa instrucciones" each.
 instrucciones_de_todos() {  # banco_simulado
   local p
