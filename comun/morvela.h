@@ -7,3 +7,4 @@
 #include "grafico.h"
 #include "marco.h"
 #include "vuelo.h"
+#include "vuelo1.h"

@@ -55,7 +55,7 @@ version="$(sed -n 's/^project(morvela VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLi
 icono=(
   "$raiz/herramientas/icono/icono.cpp" "$raiz/comun/simulado.cpp" "$raiz/comun/imagen.cpp"
   "$raiz/comun/provisional.cpp" "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp"
-  "$raiz/comun/caminante.cpp" "$raiz/comun/vuelo.cpp" "$raiz/comun/ajustes.cpp"
+  "$raiz/comun/caminante.cpp" "$raiz/comun/vuelo.cpp" "$raiz/comun/vuelo1.cpp" "$raiz/comun/ajustes.cpp"
   "$raiz/comun/descriptores.cpp" "$raiz/comun/carpetas.cpp" "$raiz/comun/lectura.cpp"
   "$obra/fuente.cpp" "$raiz"/programs/*/*.cpp
 )
@@ -66,7 +66,7 @@ mkdir -p "$obra/icono"
 
 fuentes=(
   "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp" "$raiz/comun/caminante.cpp"
-  "$raiz/comun/vuelo.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
+  "$raiz/comun/vuelo.cpp" "$raiz/comun/vuelo1.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
 )
 for p in "$raiz"/programs/*/; do
   n="$(basename "$p")"

@@ -45,7 +45,8 @@ fi
 # The clock for each program, chosen with the headless backend so that its rare waits
 # (morvela4's restart, morvela41's pause, morvela5's restart) stay out of the window run.
 # morvela4 restarts so often (every 4 million passes or so, each time waiting five seconds)
-# that its window run is kept short: this clock's first restart comes after 20 million.
+# that no clock keeps a whole window run clear of them: this clock's first restart comes after
+# 20 million, and the run is cut short before it (fin_fuera_de_esperas).
 # morvela41 pauses every 50 million or so; this clock's first pause comes after 250 million,
 # which its shorter run stays below up to some 200 million passes a second.
 reloj() {
@@ -58,10 +59,23 @@ reloj() {
 }
 fin_ms() {
   case "$1" in
-    morvela4) echo "${BANCO_FIN_MORVELA4:-550}" ;;
     morvela41) echo 1500 ;;
     *) echo 2300 ;;
   esac
+}
+# The key that ends the window run must find the program walking, not in one of its waits,
+# or its latency is the wait's: where the headless build, at its speed, would reach the first
+# wait before that key, the key comes at half that time instead (the window is no faster), and
+# no sooner than 20 ms into the walk.
+fin_fuera_de_esperas() {  # programa reloj fin pasos_por_segundo_sin_ventana
+  local previstas k
+  previstas="$(awk -v v="$4" -v f="$3" 'BEGIN { printf "%.0f", 1.2 * v * (f - 300) / 1000 }')"
+  k="$(valor antes_de_esperar "$("$sim" "$1" --reloj "$2" --antes-de-esperar "$previstas")")"
+  awk -v k="$k" -v n="$previstas" -v v="$4" -v f="$3" 'BEGIN {
+    if (k >= n) { print f; exit }
+    g = 300 + 500 * k / v
+    printf "%.0f", (g < 320 ? 320 : g)
+  }'
 }
 
 valor() {  # clave linea
@@ -78,7 +92,8 @@ marca() {  # condición awk
 # passes (or the number given) less that of a run with none (start, card and exit). Prints
 # "-" without valgrind. Valgrind works long double out in double precision, so a trunk program
 # may launch some walkers a pixel away and make another run: the figure is marked "*" where the
-# run under valgrind did not end as the same run does natively (screen, generator, passes). It
+# run under valgrind did not end as the same run does natively (screen, generator, passes,
+# palette, waits, sounds, text: banco_simulado's huella). It
 # also hides AVX-512 from the program, which then takes its AVX2 or plain paths.
 PASADAS_VALGRIND=1000000
 irefs() {  # banco_simulado programa reloj pasadas; prints "instrucciones huella"
@@ -103,7 +118,8 @@ instrucciones() {  # banco_simulado programa reloj [pasadas]
 }
 OTRA_CORRIDA="  * bajo valgrind, otra corrida que la de esta máquina: valgrind calcula el long double
     con precisión de double y algunos caminantes salen un píxel más allá; la cifra es la de esa
-    otra corrida. Sin marca, la misma corrida (pantalla, generador y pasadas iguales)."
+    otra corrida. Sin marca, la misma corrida (pantalla, generador, pasadas, paleta, esperas,
+    sonidos y texto iguales)."
 # The same for every program at once, one line "programa instrucciones" each.
 instrucciones_de_todos() {  # banco_simulado
   local p
@@ -239,7 +255,7 @@ for p in morvela0 morvela1 morvela2 morvela3 morvela4 morvela41 morvela5; do
       "$(mib "$hmem")" "$(marca "$hmem < 16384")"
     continue
   fi
-  f="$(fin_ms "$p")"
+  f="$(fin_fuera_de_esperas "$p" "$r" "$(fin_ms "$p")" "$hs")"
   v="$("$ven" "$p" --reloj "$r" --fin "$f" 2>"$tmp/errores" | grep '^banco:' || true)"
   if [ -z "$v" ]; then
     echo "banco: $p no terminó bien en la ventana:" >&2

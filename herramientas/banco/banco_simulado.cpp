@@ -4,6 +4,7 @@
 // so that a window run of N passes can be measured on simulation time alone.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +26,10 @@ int uso() {
       "     banco_simulado PROGRAMA --pasadas N [--reloj R]\n"
       "       pasos por segundo sin ventana en exactamente N pasadas\n"
       "     banco_simulado PROGRAMA --repetir N [--reloj R]\n"
-      "       repite N pasadas y dice cuántos milisegundos esperó el programa en ellas\n",
+      "       repite N pasadas y dice cuántos milisegundos esperó el programa en ellas\n"
+      "     banco_simulado PROGRAMA --antes-de-esperar N [--reloj R]\n"
+      "       cuántas pasadas hace el programa, de las N primeras, antes de su primera\n"
+      "       espera (pitidos, pausas, reinicios), con un 2 % de holgura hacia abajo\n",
       stderr);
   return 2;
 }
@@ -38,14 +42,26 @@ mv::simulado::Resultado correr(const mv::Programa& p, long reloj, long pasos) {
   return mv::simulado::correr(p.principal, g);
 }
 
-// What the run left, in one number: the screen, the generator and the passes. Under valgrind,
-// which works long double out in double precision, a trunk program can make another run.
+// What the run left, in one number: the screen, the generator and the passes, and what a
+// screen and a generator can leave out: the palette shown (morvela5's), the time waited (the
+// restarts and pauses), the sounds and the text. Under valgrind, which works long double out
+// in double precision, a trunk program can make another run.
 unsigned long long huella(const mv::simulado::Resultado& r) {
   unsigned long long h = 1469598103934665603ull;
   const auto mezclar = [&](unsigned long long v) { h = (h ^ v) * 1099511628211ull; };
   for (std::uint8_t p : mv::pixeles) mezclar(p);
   mezclar(mv::estado_rand);
   mezclar(static_cast<unsigned long long>(r.pasos));
+  std::uint8_t rgb[16][3];
+  mv::simulado::colores(rgb);
+  for (const auto& c : rgb)
+    for (std::uint8_t v : c) mezclar(v);
+  mezclar(static_cast<unsigned long long>(r.ms));
+  for (const mv::simulado::Sonido& s : r.sonidos) {
+    mezclar(static_cast<unsigned long long>(s.ms));
+    mezclar(static_cast<unsigned long long>(s.hz));
+  }
+  for (char c : r.texto) mezclar(static_cast<unsigned char>(c));
   return h;
 }
 
@@ -65,7 +81,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   double segundos = 2;
-  long reloj = 0, repetir = -1, pasos_fijos = -1;
+  long reloj = 0, repetir = -1, pasos_fijos = -1, antes_de_esperar = -1;
   for (int i = 2; i < argc; ++i) {
     if (i + 1 >= argc) return uso();
     if (!std::strcmp(argv[i], "--segundos"))
@@ -76,6 +92,8 @@ int main(int argc, char** argv) {
       repetir = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--pasadas"))
       pasos_fijos = std::atol(argv[++i]);
+    else if (!std::strcmp(argv[i], "--antes-de-esperar"))
+      antes_de_esperar = std::atol(argv[++i]);
     else
       return uso();
   }
@@ -84,6 +102,23 @@ int main(int argc, char** argv) {
     // Whether the very last pass waited: then a key pressed meanwhile waited with it.
     const long antes = repetir > 0 ? correr(*p, reloj, repetir - 1).ms : 0;
     std::printf("espera_ms=%ld espera_al_final=%d\n", ms, ms > antes ? 1 : 0);
+    return 0;
+  }
+  if (antes_de_esperar >= 0) {
+    // A run of m passes that waited has its first wait within them: the count sought lies
+    // below. Doubling, then halving to within 2 %, keeps the runs few and each about as long.
+    const auto espera = [&](long m) { return correr(*p, reloj, m).ms > 0; };
+    long bajo = 0, alto = 1;
+    while (alto < antes_de_esperar && !espera(alto)) bajo = alto, alto *= 2;
+    if (alto >= antes_de_esperar) {
+      alto = antes_de_esperar;
+      if (!espera(alto)) bajo = alto;
+    }
+    while (alto - bajo > std::max(1L, bajo / 50)) {
+      const long m = bajo + (alto - bajo) / 2;
+      (espera(m) ? alto : bajo) = m;
+    }
+    std::printf("antes_de_esperar=%ld\n", bajo);
     return 0;
   }
   if (segundos <= 0) return uso();

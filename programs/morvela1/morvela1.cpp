@@ -17,6 +17,8 @@ int morvela1() {
   lanzarect(x, y, 3);
   putpixel(x, y, 15);
   while (!kbhit()) {
+    // Where the countdown lets many passes go by, the kit makes them at once, as these would.
+    if (adelanta_sueltos(x, y, x1, y1)) continue;
     if (avanza(x, y, x1, y1) == PEGADO) lanzarect(x, y, 3);
     putpixel(x, y, 15);
     if (azar(5000) == 35) lanzarect(x, y, 3);

@@ -19,6 +19,8 @@ int morvela2() {
   lanzarect(x, y, 4);
   putpixel(x, y, 15);
   while (!kbhit()) {
+    // Where the countdown lets many passes go by, the kit makes them at once, as these would.
+    if (adelanta_racimo(x, y, x1, y1)) continue;
     if (avanza(x, y, x1, y1) == PEGADO) lanzarect(x, y, 4);
     putpixel(x, y, 15);
     if (x < 0 || getmaxx() / 4 < x || y < 0 || getmaxy() / 4 < y) {

@@ -16,6 +16,7 @@
 #include "programas.h"
 #include "simulado.h"
 #include "vuelo.h"
+#include "vuelo1.h"
 
 namespace {
 
@@ -194,5 +195,47 @@ INSTANTIATE_TEST_SUITE_P(Vias, Atajos,
                          [](const testing::TestParamInfo<mv::vuelo::Via>& i) {
                            return std::string(nombre_via(i.param));
                          });
+
+// The scatter programs' passes taken at once against their own loops. Their rare jump is made
+// inside the kit's loop, so the runs end right before, at and after jumps; the countdown is
+// also stopped at random polls, some closer together than the kit takes passes at once.
+TEST(AtajosSueltos, IgualQueElBucle) {
+  std::mt19937 azar(5000u);
+  for (const char* programa : {"morvela1", "morvela2"}) {
+    const mv::Programa& p = *mv::buscar_programa(programa);
+    const auto nombre = [&](long reloj, const std::string& resto) {
+      return std::string(programa) + " reloj " + std::to_string(reloj) + ", " + resto;
+    };
+    for (int i = 0; i < 6; ++i) {
+      const long reloj = std::uniform_int_distribution<long>(0, 65535)(azar);
+      const long pasos = std::uniform_int_distribution<long>(1, 6000000)(azar);
+      igual(correr(p, reloj, pasos, false, {}), correr(p, reloj, pasos, true, {}),
+            nombre(reloj, std::to_string(pasos) + " pasos"));
+    }
+    for (long reloj : {1234L, 7L}) {
+      std::vector<long> saltos;
+      correr(p, reloj, 6000000, true, {}, &saltos);
+      ASSERT_GE(saltos.size(), 20u) << nombre(reloj, "saltos");
+      for (std::size_t i = 0; i < saltos.size(); i += saltos.size() / 5)
+        for (long pasos = saltos[i]; pasos <= saltos[i] + 2; ++pasos)
+          igual(correr(p, reloj, pasos, false, {}), correr(p, reloj, pasos, true, {}),
+                nombre(reloj, std::to_string(pasos) + " pasos, junto a un salto"));
+      // Stops round the kit's threshold, and far apart.
+      std::vector<long> citas;
+      long n = 0;
+      for (int j = 0; n < 2000000; ++j) {
+        const long umbral = mv::vuelo1::UMBRAL;
+        n += j % 3 == 2 ? std::uniform_int_distribution<long>(1, 400000)(azar)
+                        : std::uniform_int_distribution<long>(umbral - 2, umbral + 1)(azar);
+        citas.push_back(n);
+      }
+      const std::string caso = nombre(reloj, std::to_string(citas.size()) + " paradas");
+      const Huella a = correr(p, reloj, n + 1000, false, citas);
+      const Huella b = correr(p, reloj, n + 1000, true, citas);
+      EXPECT_EQ(a.paradas.size(), 3 * citas.size()) << caso;
+      igual(a, b, caso);
+    }
+  }
+}
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "vuelo1.h"
+
+#include <algorithm>
+
+#include "caminante.h"
+#include "grafico.h"
+#include "marco.h"
+#include "plataforma.h"
+#include "saltos.h"
+
+namespace mv {
+
+vuelo1::Sueltos vuelo1::sueltos(std::int16_t x, std::int16_t y) {
+  const long n = 1 + std::max(plataforma::pasos_libres, 0L);
+  const int ancho = getmaxx() / 3, alto = getmaxy() / 3;
+  std::uint32_t s = estado_rand;
+  const long primera = plataforma::pasos_fijados - plataforma::pasos_libres - 1;
+  std::int16_t x1 = 0, y1 = 0;
+  using salto::tras;
+  for (long h = 0; h < n; ++h) {
+    std::uint32_t base = s;
+    int ax = azar_de(tras(base, 1), 3), ay = azar_de(tras(base, 2), 3);
+    // Tested as one, as vecino does: a test of each is a one-in-three guess.
+    while ((ax & ay) == 1) [[unlikely]] {
+        base = tras(base, 2);
+        ax = azar_de(tras(base, 1), 3);
+        ay = azar_de(tras(base, 2), 3);
+      }
+    x1 = static_cast<std::int16_t>(x + 1 - ax);
+    y1 = static_cast<std::int16_t>(y + 1 - ay);
+    if (getpixel(x1, y1) != 0) {
+      x = static_cast<std::int16_t>(azar_de(tras(base, 3), ancho));
+      y = static_cast<std::int16_t>(azar_de(tras(base, 4), alto));
+      s = tras(base, 5);
+    } else {
+      putpixel(x, y, 0);
+      x = x1;
+      y = y1;
+      s = tras(base, 3);
+    }
+    putpixel(x, y, 15);
+    if (azar_de(s, 5000) == 35) [[unlikely]] {
+      if (vuelo::cortes) vuelo::cortes->push_back(primera + h);  // for the tests to aim at
+      x = static_cast<std::int16_t>(azar_de(tras(s, 1), ancho));
+      y = static_cast<std::int16_t>(azar_de(tras(s, 2), alto));
+      s = tras(s, 2);
+    }
+  }
+  estado_rand = s;
+  plataforma::pasos_libres -= n - 1;
+  return {x, y, x1, y1};
+}
+
+vuelo1::Sueltos vuelo1::racimo(std::int16_t x, std::int16_t y) {
+  const long n = 1 + std::max(plataforma::pasos_libres, 0L);
+  const int ancho = getmaxx() / 4, alto = getmaxy() / 4;
+  const long primera = plataforma::pasos_fijados - plataforma::pasos_libres - 1;
+  std::uint32_t s = estado_rand;
+  std::int16_t x1 = 0, y1 = 0;
+  using salto::tras;
+  for (long h = 0; h < n; ++h) {
+    std::uint32_t base = s;
+    int ax = azar_de(tras(base, 1), 3), ay = azar_de(tras(base, 2), 3);
+    while ((ax & ay) == 1) [[unlikely]] {
+        base = tras(base, 2);
+        ax = azar_de(tras(base, 1), 3);
+        ay = azar_de(tras(base, 2), 3);
+      }
+    x1 = static_cast<std::int16_t>(x + 1 - ax);
+    y1 = static_cast<std::int16_t>(y + 1 - ay);
+    // A launch lands inside the field, so only a move can leave it: either way the pass draws
+    // a launch, and that launch's draws come next.
+    if (getpixel(x1, y1) != 0) {
+      x = static_cast<std::int16_t>(azar_de(tras(base, 3), ancho));
+      y = static_cast<std::int16_t>(azar_de(tras(base, 4), alto));
+      s = tras(base, 5);
+      putpixel(x, y, 15);
+    } else {
+      putpixel(x, y, 0);
+      x = x1;
+      y = y1;
+      putpixel(x, y, 15);
+      if (x < 0 || ancho < x || y < 0 || alto < y) {
+        putpixel(x, y, 0);
+        x = static_cast<std::int16_t>(azar_de(tras(base, 3), ancho));
+        y = static_cast<std::int16_t>(azar_de(tras(base, 4), alto));
+        s = tras(base, 5);
+      } else {
+        s = tras(base, 3);
+      }
+    }
+    if (azar_de(s, 35000) == 35) [[unlikely]] {
+      if (vuelo::cortes) vuelo::cortes->push_back(primera + h);  // for the tests to aim at
+      x = static_cast<std::int16_t>(azar_de(tras(s, 1), ancho));
+      y = static_cast<std::int16_t>(azar_de(tras(s, 2), alto));
+      s = tras(s, 2);
+    }
+  }
+  estado_rand = s;
+  plataforma::pasos_libres -= n - 1;
+  return {x, y, x1, y1};
+}
+
+}  // namespace mv
