@@ -510,6 +510,9 @@ case "$caso" in
   pantalla_completa)
     # --pantalla-completa asks for the whole screen; a double click toggles it.
     con_gestor
+    # SDL stamps each click when its thread takes it: on a loaded machine two clicks 60 ms
+    # apart may be taken more than the usual half second apart.
+    export SDL_MOUSE_DOUBLE_CLICK_TIME="${DOBLE_CLIC_MS:-3000}"
     arrancar "" --pantalla-completa
     cubre() {
       read -r x y an al pan pal < <("$VENTANAX" geometria "$id")

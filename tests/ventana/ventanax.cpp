@@ -38,10 +38,17 @@ void cerrar_conexion() {
   conexion = nullptr;
 }
 
+// A loaded X server may turn a connection away for a moment (while it resets after its last
+// client, say): it is asked again for a few seconds.
 Display* abrir() {
-  Display* d = conexion = XOpenDisplay(nullptr);
-  if (d) std::atexit(cerrar_conexion);
-  if (!d) fallar("no se puede abrir la pantalla X");
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  Display* d;
+  while (!(d = XOpenDisplay(nullptr))) {
+    if (std::chrono::steady_clock::now() > limite) fallar("no se puede abrir la pantalla X");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  conexion = d;
+  std::atexit(cerrar_conexion);
   return d;
 }
 
