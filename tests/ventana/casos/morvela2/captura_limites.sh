@@ -1,8 +1,8 @@
-# Where the picture cannot be saved for reasons the program does not choose (its folder's
-# settings a FIFO or a device, /proc, no file size allowed): the title says why in Spanish,
-# nothing is left behind, and the walk goes on.
+# Where the picture cannot be saved for reasons the program does not choose, the title says
+# why in Spanish, nothing is left behind, and the walk goes on.
 . "$(dirname "${BASH_SOURCE[0]}")/../../apoyo.sh"
 
+# The folders' settings file a FIFO or a device, the folder /proc, no file size allowed.
 for donde in fifo cero proc tamano; do
   casa_con_imagenes Imágenes
   mkdir -p "$imagenes"

@@ -1,9 +1,9 @@
-# PrtSc in the restart's wait, then a key in the same wait: the key ends the run at the poll
-# after the wait, and the picture asked for is the one the run ends on, saved before the end,
-# said on standard error, and made again by the command of the last line. Flat out, and at the
-# pace of a run that restarts every few million passes.
+# PrtSc and then a key in the restart's wait: the picture saved is the one the run ends on,
+# said on standard error, and the one the command of the run's last line makes.
 . "$(dirname "${BASH_SOURCE[0]}")/../../apoyo.sh"
 
+# The key ends the run at the poll after the wait, and the picture is saved before the end.
+# Flat out, and at the pace of a run that restarts every few million passes.
 for corrida in "pronto" "reinicios --ritmo 15000000"; do
   casa_con_imagenes Imágenes
   read -ra argumentos <<<"$corrida"

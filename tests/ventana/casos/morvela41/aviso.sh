@@ -1,7 +1,9 @@
-# In the full screen the status goes over the shown picture, never into the program's screen:
-# through the pause the window shows the picture morvelafoto makes of the same moment except
-# in the notice's corner; in a window, with a title, exactly that picture.
+# In the full screen the status goes over the shown picture, never into the program's screen;
+# in a window, with a title, there is no notice.
 . "$(dirname "${BASH_SOURCE[0]}")/../../apoyo.sh"
+
+# Through the pause the window shows the picture morvelafoto makes of the same moment, except
+# in the full screen's notice corner.
 
 # The window shows the pause's picture outside the notice's corner (the picture's bottom-left,
 # a few lines of text high) and, in the full screen, a notice in it; sets fuera and dentro.

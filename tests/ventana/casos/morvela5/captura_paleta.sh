@@ -1,8 +1,9 @@
-# Flat out the palette changes many times a second and the window shows it at most three times
-# a second: held by Pause, the window shows an older palette than the program's, and PrtSc
-# saves the program's, the one morvelafoto gives.
+# Held by Pause, the window keeps the palette it showed, within ten pauses once older than the
+# program's; PrtSc saves the program's, the one morvelafoto gives.
 . "$(dirname "${BASH_SOURCE[0]}")/../../apoyo.sh"
 
+# Flat out the palette changes many times a second and the window shows it at most three
+# times a second, so some pause shows an older one.
 casa_con_imagenes Imágenes
 sin_reloj=1
 hasta_el_paseo rapido
