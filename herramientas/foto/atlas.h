@@ -12,9 +12,6 @@
 // runs it holds, never on the order they came in or how often the work was interrupted.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "opciones.h"
 
 namespace mv::foto {
@@ -30,9 +27,5 @@ void comprobar_atlas(const Opciones& o);
 
 // Makes the atlas, or merges the parts into it; the exit status.
 int atlas(const Opciones& o);
-
-// The headless screen as it stands as a thumbnail, RGB, each point the mean of a 4 x 4 block
-// of the pixels in the colours shown, rounded to nearest.
-std::vector<std::uint8_t> miniatura();
 
 }  // namespace mv::foto

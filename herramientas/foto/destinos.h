@@ -7,6 +7,9 @@
 
 namespace mv::foto {
 
+// The path of nombre inside carpeta.
+std::string ruta_en(const std::string& carpeta, const std::string& nombre);
+
 // PROGRAMA-RELOJ, the clock padded as the gallery asks.
 std::string base(const Opciones& o, long reloj);
 // The final picture of a run ("" with --sin-imagen), and the picture before its n-th restart.

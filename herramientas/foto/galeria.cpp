@@ -27,7 +27,7 @@ int galeria(const Opciones& o) {
 
   const auto trabajo = [&](long i, std::string& datos) {
     const Corrida c = correr(o, o.desde + i, false);
-    if (c.ok) datos = c.linea;
+    if (c.ok) datos = linea(c.resumen);
     return c.ok;
   };
   const auto al_llegar = [&](Entrega&& e) {

@@ -29,11 +29,11 @@ int una(const Opciones& o) {
   const bool con_avance = isatty(STDERR_FILENO) && o.pasos >= AVANCE_DESDE;
   const Corrida c = correr(o, o.desde, con_avance);
   if (!c.ok) return 1;  // each failure has been reported, and a summary would hide it
-  if (!resumen(c.linea)) {
+  if (!resumen(linea(c.resumen))) {
     aviso("no se pudo escribir el resumen: " + mv::causa(errno));
     return 1;
   }
-  if (o.medir) medida(o, 1, c.pasos, c.segundos, c.segundos_gif);
+  if (o.medir) medida(o, 1, c.resumen.pasos, c.segundos, c.segundos_gif);
   return 0;
 }
 
