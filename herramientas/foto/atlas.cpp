@@ -50,7 +50,7 @@ int poner_al_dia(const Opciones& o, int cerrojo) {
     return r;
   }
   if (!escritor.rematar()) return 1;
-  Avance::borrar();
+  Progreso::borrar();
   avisar_huecos(o, escritor.relojes(), escritor.huecos_hallados());
   if (con_avance) aviso("atlas listo: " + ruta_en(o.atlas, "index.html"));
   if (o.medir)

@@ -98,7 +98,7 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
 #else
   const bool con_gif = false;
 #endif
-  std::optional<Avance> avance;
+  std::optional<Progreso> avance;
   if (con_avance) avance.emplace(base(o, reloj), o.pasos);
   Curvas curvas;
   const bool con_curvas = !o.curvas.empty();
@@ -167,7 +167,7 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
   const sim::Resultado r = sim::correr(o.programa->principal, g);
   c.segundos = std::chrono::duration<double>(Reloj::now() - t0).count();
   contar_paletas();
-  Avance::borrar();
+  Progreso::borrar();
 
 #ifdef MORVELA_GIF
   if (con_gif) {

@@ -46,12 +46,12 @@ int galeria(const Opciones& o) {
       return false;
     }
     if (con_avance)
-      Avance::galeria(o.programa->nombre, terminadas, n,
-                      std::chrono::duration<double>(Reloj::now() - t0).count());
+      Progreso::galeria(o.programa->nombre, terminadas, n,
+                        std::chrono::duration<double>(Reloj::now() - t0).count());
     return true;
   };
   if (!repartir(n, o.trabajos, trabajo, al_llegar)) return 1;
-  Avance::borrar();
+  Progreso::borrar();
   if (o.medir)
     medida(o, n, n * o.pasos, std::chrono::duration<double>(Reloj::now() - t0).count(), 0);
   if (fallos) {

@@ -13,9 +13,9 @@ namespace mv::foto {
 using Reloj = std::chrono::steady_clock;
 
 // The progress line, on standard error when it is a terminal.
-class Avance {
+class Progreso {
  public:
-  Avance(std::string que, long total) : que_(std::move(que)), total_(total), t0_(Reloj::now()) {}
+  Progreso(std::string que, long total) : que_(std::move(que)), total_(total), t0_(Reloj::now()) {}
   void ver(long hechos);  // passes done, passes per second, time left
   static void galeria(const char* programa, long hechas, long total, double segundos);
   // hechas of total things, nuevas of them in this many seconds: the rate and the time left.

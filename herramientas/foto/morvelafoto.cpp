@@ -25,7 +25,7 @@ using namespace mv::foto;
 
 constexpr long AVANCE_DESDE = 1L << 23;  // runs shorter than this finish before it would help
 
-int una(const Opciones& o) {
+int una_corrida(const Opciones& o) {
   const bool con_avance = isatty(STDERR_FILENO) && o.pasos >= AVANCE_DESDE;
   const Corrida c = correr(o, o.desde, con_avance);
   if (!c.ok) return 1;  // each failure has been reported, and a summary would hide it
@@ -58,5 +58,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!o.atlas.empty()) return atlas(o);
-  return o.galeria() ? galeria(o) : una(o);
+  return o.galeria() ? galeria(o) : una_corrida(o);
 }

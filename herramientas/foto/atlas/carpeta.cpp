@@ -132,7 +132,7 @@ bool crear_atlas(const Opciones& o) {
 bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Carpeta& c) {
   c.ruta = carpeta;
   const std::string ruta = ruta_en(carpeta, DIARIO);
-  const diario::Lectura l = diario::leer(ruta, MAYOR_DIARIO);
+  const diario::Contenido l = diario::leer(ruta, MAYOR_DIARIO);
   if (l.error) {
     aviso("no se pudo leer " + ruta + ": " + l.causa);
     return false;
@@ -189,7 +189,7 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Carpeta
       if (destino && temporal(nombre)) unlink(ruta_p.c_str());
       continue;
     }
-    const diario::Lectura lp = diario::leer(ruta_p, MAYOR_PENDIENTE);
+    const diario::Contenido lp = diario::leer(ruta_p, MAYOR_PENDIENTE);
     if (lp.error && lp.error != ENOENT) {
       aviso("no se pudo leer " + ruta_p + ": " + lp.causa);
       return false;
@@ -236,7 +236,7 @@ void comprobar_atlas(const Opciones& o) {
     }
     if (!S_ISDIR(st.st_mode)) throw Invalido{"no es una carpeta: " + carpeta};
     const std::string ruta = ruta_en(carpeta, DIARIO);
-    diario::Lectura l = diario::leer_cabecera(ruta);
+    diario::Contenido l = diario::leer_cabecera(ruta);
     if (l.error == ENOENT) {
       DIR* d = opendir(carpeta.c_str());
       if (!d) throw Invalido{"no se puede leer la carpeta " + carpeta + ": " + causa(errno)};

@@ -102,8 +102,8 @@ bool hacer_corridas(const Opciones& o, Escritor& escritor, int cerrojo, bool con
     ++cuentas.nuevas;
     if (!escritor.llegada(p->resumen, std::move(p->comprimida))) return false;
     if (con_avance)
-      Avance::cuenta(o.programa->nombre, hechas + cuentas.nuevas, total, "corridas", cuentas.nuevas,
-                     std::chrono::duration<double>(Reloj::now() - t0).count());
+      Progreso::cuenta(o.programa->nombre, hechas + cuentas.nuevas, total, "corridas",
+                       cuentas.nuevas, std::chrono::duration<double>(Reloj::now() - t0).count());
     return true;
   };
   return repartir(static_cast<long>(faltan.size()), o.trabajos, trabajo, al_llegar);

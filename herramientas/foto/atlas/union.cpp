@@ -113,8 +113,8 @@ int unir_partes(const Opciones& o, Carpeta& destino, Escritor& escritor, bool co
     if (piezas.size() != antes && !escritor.escribir_hoja(numero, piezas)) return 1;
     ++vistas;
     if (con_avance)
-      Avance::cuenta("uniendo", vistas, static_cast<long>(numeros.size()), "hojas", vistas,
-                     std::chrono::duration<double>(Reloj::now() - t0).count());
+      Progreso::cuenta("uniendo", vistas, static_cast<long>(numeros.size()), "hojas", vistas,
+                       std::chrono::duration<double>(Reloj::now() - t0).count());
   }
   return 0;
 }
