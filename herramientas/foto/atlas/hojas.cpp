@@ -20,23 +20,27 @@ namespace {
 constexpr int LADO = ANCHO / MINI_ANCHO;
 static_assert(LADO * MINI_ANCHO == ANCHO && LADO * MINI_ALTO == ALTO && LADO == 4);
 
-void pegar(std::vector<std::uint8_t>& hoja, long reloj, const std::uint8_t* mini) {
+// Where in a sheet's bytes the thumbnail of that clock begins.
+std::size_t esquina(long reloj) {
   const long k = reloj % POR_HOJA;
   const std::size_t x0 = static_cast<std::size_t>(k % HOJA_COLUMNAS) * MINI_ANCHO;
   const std::size_t y0 = static_cast<std::size_t>(k / HOJA_COLUMNAS) * MINI_ALTO;
-  for (int y = 0; y < MINI_ALTO; ++y)
-    std::memcpy(&hoja[((y0 + y) * HOJA_ANCHO + x0) * 3],
-                mini + static_cast<std::size_t>(y) * MINI_ANCHO * 3, MINI_ANCHO * 3);
+  return (y0 * HOJA_ANCHO + x0) * 3;
+}
+
+constexpr std::size_t FILA_HOJA = static_cast<std::size_t>(HOJA_ANCHO) * 3;
+constexpr std::size_t FILA_MINI = static_cast<std::size_t>(MINI_ANCHO) * 3;
+
+void pegar(std::vector<std::uint8_t>& hoja, long reloj, const std::uint8_t* mini) {
+  const std::size_t i = esquina(reloj);
+  for (std::size_t y = 0; y < MINI_ALTO; ++y)
+    std::memcpy(&hoja[i + y * FILA_HOJA], mini + y * FILA_MINI, FILA_MINI);
 }
 
 void copiar(std::vector<std::uint8_t>& hoja, const std::vector<std::uint8_t>& de, long reloj) {
-  const long k = reloj % POR_HOJA;
-  const std::size_t x0 = static_cast<std::size_t>(k % HOJA_COLUMNAS) * MINI_ANCHO;
-  const std::size_t y0 = static_cast<std::size_t>(k / HOJA_COLUMNAS) * MINI_ALTO;
-  for (int y = 0; y < MINI_ALTO; ++y) {
-    const std::size_t i = ((y0 + y) * HOJA_ANCHO + x0) * 3;
-    std::memcpy(&hoja[i], &de[i], MINI_ANCHO * 3);
-  }
+  const std::size_t i = esquina(reloj);
+  for (std::size_t y = 0; y < MINI_ALTO; ++y)
+    std::memcpy(&hoja[i + y * FILA_HOJA], &de[i + y * FILA_HOJA], FILA_MINI);
 }
 
 // A sheet this tool wrote, from its bytes; false when they are not one.
