@@ -22,7 +22,7 @@ namespace mv::foto {
 
 namespace {
 
-void avisar_huecos(const Opciones& o, const std::set<long>& relojes,
+void avisar_huecos(const Encargo& o, const std::set<long>& relojes,
                    const std::vector<Tramo>& tramos) {
   if (tramos.empty()) return;
   const long total = *relojes.rbegin() - *relojes.begin() + 1;
@@ -33,10 +33,10 @@ void avisar_huecos(const Opciones& o, const std::set<long>& relojes,
 }
 
 // The runs the atlas lacks made, or the parts merged in; then its table and page.
-int poner_al_dia(const Opciones& o, int cerrojo) {
+int poner_al_dia(const Encargo& o, int cerrojo) {
   const auto t0 = Reloj::now();
   if (!crear_atlas(o)) return 1;
-  Carpeta destino;
+  Inventario destino;
   if (!cargar(o.atlas, o, true, destino)) return 1;
   Escritor escritor(o, destino);
   if (!escritor.abrir()) return 1;
@@ -64,7 +64,7 @@ int poner_al_dia(const Opciones& o, int cerrojo) {
 
 }  // namespace
 
-int atlas(const Opciones& o) {
+int atlas(const Encargo& o) {
   // Two makers in one folder would write the same journals; the lock goes with the process.
   const int fd = open(o.atlas.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -23,9 +23,9 @@ constexpr long POR_HOJA = HOJA_COLUMNAS * HOJA_FILAS;
 // Refuses, with Invalido, a folder for --atlas that holds anything but an atlas of the same
 // program and passes (an empty one, or none, is fine), and parts for --unir that are not such
 // atlases. Reads, never writes.
-void comprobar_atlas(const Opciones& o);
+void comprobar_atlas(const Encargo& o);
 
 // Makes the atlas, or merges the parts into it; the exit status.
-int atlas(const Opciones& o);
+int atlas(const Encargo& o);
 
 }  // namespace mv::foto

@@ -66,7 +66,7 @@ int radio(const Programa* programa, const std::uint8_t* p) {
 
 }  // namespace
 
-Corrida correr(const Opciones& o, long reloj, bool con_avance) {
+Corrida correr(const Encargo& o, long reloj, bool con_avance) {
   namespace sim = simulado;
   Corrida c;
   const std::string nombre = o.programa->nombre;

@@ -13,6 +13,6 @@ struct Corrida {
   double segundos_gif = 0;
 };
 
-Corrida correr(const Opciones& o, long reloj, bool con_avance);
+Corrida correr(const Encargo& o, long reloj, bool con_avance);
 
 }  // namespace mv::foto

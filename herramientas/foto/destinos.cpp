@@ -146,25 +146,25 @@ std::string ruta_en(const std::string& carpeta, const std::string& nombre) {
   return carpeta.back() == '/' ? carpeta + nombre : carpeta + "/" + nombre;
 }
 
-std::string base(const Opciones& o, long reloj) {
+std::string base(const Encargo& o, long reloj) {
   std::string r = std::to_string(reloj);
   if (static_cast<int>(r.size()) < o.cifras_reloj)
     r.insert(0, static_cast<std::size_t>(o.cifras_reloj) - r.size(), '0');
   return std::string(o.programa->nombre) + "-" + r;
 }
 
-std::string imagen_final(const Opciones& o, long reloj) {
+std::string imagen_final(const Encargo& o, long reloj) {
   if (o.sin_imagen) return "";
   return o.salida.empty() ? ruta_en(o.carpeta, base(o, reloj) + ".png") : o.salida;
 }
 
-std::string imagen_reinicio(const Opciones& o, long reloj, long n) {
+std::string imagen_reinicio(const Encargo& o, long reloj, long n) {
   char num[32];
   std::snprintf(num, sizeof num, "-%03ld.png", n);
   return ruta_en(o.reinicios, base(o, reloj) + num);
 }
 
-void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado, bool curvas_dadas) {
+void preparar_destinos(const Encargo& o, bool salida_dada, bool gif_dado, bool curvas_dadas) {
   struct Archivo {
     std::string ruta, que;
     std::vector<const char*> extensiones;

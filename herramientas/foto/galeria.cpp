@@ -15,7 +15,7 @@
 
 namespace mv::foto {
 
-int galeria(const Opciones& o) {
+int galeria(const Encargo& o) {
   const long n = o.hasta - o.desde + 1;
   std::vector<std::string> lineas(n);
   std::vector<char> hecha(n, 0);

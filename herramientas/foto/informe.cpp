@@ -105,7 +105,7 @@ bool resumen(const std::string& lineas) {
   return escribir_todo(STDOUT_FILENO, lineas);
 }
 
-void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif,
+void medida(const Encargo& o, long corridas, long pasos, double segundos, double gif,
             const std::string& mas) {
   std::fprintf(stderr,
                "medida programa=%s corridas=%ld pasos=%ld segundos=%s pasos_por_segundo=%.0f",

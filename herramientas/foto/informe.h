@@ -40,7 +40,7 @@ bool resumen(const std::string& lineas);
 bool escribir_todo(int fd, const std::string& s);
 
 // mas: further fields, each after a space.
-void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif,
+void medida(const Encargo& o, long corridas, long pasos, double segundos, double gif,
             const std::string& mas = "");
 
 std::string cifra(double v, int decimales);

@@ -25,7 +25,7 @@ using namespace mv::foto;
 
 constexpr long AVANCE_DESDE = 1L << 23;  // runs shorter than this finish before it would help
 
-int una_corrida(const Opciones& o) {
+int una_corrida(const Encargo& o) {
   const bool con_avance = isatty(STDERR_FILENO) && o.pasos >= AVANCE_DESDE;
   const Corrida c = correr(o, o.desde, con_avance);
   if (!c.ok) return 1;  // each failure has been reported, and a summary would hide it
@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   // after as a full disk is, rather than killing the tool without a word.
   std::signal(SIGXFSZ, SIG_IGN);
   atender_senales();
-  Opciones o;
+  Encargo o;
   try {
-    o = leer(argc, argv);
+    o = leer_encargo(argc, argv);
   } catch (const Invalido& e) {
     std::fprintf(stderr, "morvelafoto: %s (pruebe --help)\n", e.mensaje.c_str());
     return 2;

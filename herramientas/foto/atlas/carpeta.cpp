@@ -50,14 +50,14 @@ bool solo_restos(const std::string& carpeta) {
 
 }  // namespace
 
-std::string cabecera(const Opciones& o) {
+std::string cabecera(const Encargo& o) {
   return "morvela-atlas 1 programa=" + std::string(o.programa->nombre) +
          " pasos=" + std::to_string(o.pasos) + " miniatura=" + std::to_string(MINI_ANCHO) + "x" +
          std::to_string(MINI_ALTO) + " hoja=" + std::to_string(HOJA_COLUMNAS) + "x" +
          std::to_string(HOJA_FILAS);
 }
 
-std::string cabecera_pendiente(const Opciones& o, long hoja) {
+std::string cabecera_pendiente(const Encargo& o, long hoja) {
   return cabecera(o) + " en_curso=" + std::to_string(hoja);
 }
 
@@ -108,7 +108,7 @@ bool escribir_archivo(const std::string& ruta, const std::string& s) {
   return escribir_archivo(ruta, s.data(), s.size());
 }
 
-bool crear_atlas(const Opciones& o) {
+bool crear_atlas(const Encargo& o) {
   // The journal first, and whole or not at all: the folder is an atlas from that one step on,
   // so a kill at any moment leaves either an atlas or a folder a rerun takes as new.
   const std::string ruta = ruta_en(o.atlas, DIARIO);
@@ -129,7 +129,7 @@ bool crear_atlas(const Opciones& o) {
   return true;
 }
 
-bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Carpeta& c) {
+bool cargar(const std::string& carpeta, const Encargo& o, bool destino, Inventario& c) {
   c.ruta = carpeta;
   const std::string ruta = ruta_en(carpeta, DIARIO);
   const diario::Contenido l = diario::leer(ruta, MAYOR_DIARIO);
@@ -225,7 +225,7 @@ bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Carpeta
   return true;
 }
 
-void comprobar_atlas(const Opciones& o) {
+void comprobar_atlas(const Encargo& o) {
   const std::string quiere =
       std::string(o.programa->nombre) + " a " + std::to_string(o.pasos) + " pasadas";
   auto examinar = [&](const std::string& carpeta, bool destino) {

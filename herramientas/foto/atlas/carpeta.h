@@ -17,14 +17,14 @@ inline const char* const HOJAS = "hojas";
 inline const char* const PENDIENTES = ".pendientes";
 
 // What an atlas's folder holds.
-struct Carpeta {
+struct Inventario {
   std::string ruta;
   std::map<long, Hoja> hojas;
 };
 
 // The first line of the atlas's journal, and of the journal of the sheet in the making.
-std::string cabecera(const Opciones& o);
-std::string cabecera_pendiente(const Opciones& o, long hoja);
+std::string cabecera(const Encargo& o);
+std::string cabecera_pendiente(const Encargo& o, long hoja);
 
 std::string ruta_hoja(const std::string& carpeta, long hoja);
 std::string ruta_pendiente(const std::string& carpeta, long hoja);
@@ -42,9 +42,9 @@ bool escribir_archivo(const std::string& ruta, const std::string& s);
 // Reads an atlas. The destination is also tidied: torn tails cut, journals of sheets already
 // written dropped, a sheet gone or cut short forgotten so that its runs are made again, and
 // temporary files of a killed run removed. A part is only read, and must be whole.
-bool cargar(const std::string& carpeta, const Opciones& o, bool destino, Carpeta& c);
+bool cargar(const std::string& carpeta, const Encargo& o, bool destino, Inventario& c);
 
 // The journal, then the subfolders, of the atlas of o: what a first start makes.
-bool crear_atlas(const Opciones& o);
+bool crear_atlas(const Encargo& o);
 
 }  // namespace mv::foto

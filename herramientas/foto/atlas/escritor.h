@@ -18,7 +18,7 @@ namespace mv::foto {
 class Escritor {
  public:
   // Writes into the folder that c was read from, and keeps c up to date with it.
-  Escritor(const Opciones& o, Carpeta& c) : o_(o), c_(c) {}
+  Escritor(const Encargo& o, Inventario& c) : o_(o), c_(c) {}
   ~Escritor();
   Escritor(const Escritor&) = delete;
   Escritor& operator=(const Escritor&) = delete;
@@ -64,8 +64,8 @@ class Escritor {
   // The journal of a sheet in the making, opened or started as needed.
   int pendiente(long numero);
 
-  const Opciones& o_;
-  Carpeta& c_;
+  const Encargo& o_;
+  Inventario& c_;
   int diario_ = -1;
   std::map<long, long> quedan_;   // sheet -> runs asked for that it still lacks
   std::map<long, int> abiertos_;  // sheet -> its journal

@@ -15,7 +15,7 @@ namespace mv::foto {
 namespace {
 
 // The summary of a run of this atlas's program, or nothing.
-std::optional<Resumen> leer_fila(const std::string& linea, const Opciones& o) {
+std::optional<Resumen> leer_fila(const std::string& linea, const Encargo& o) {
   std::optional<Resumen> r = leer_resumen(linea);
   if (r && r->programa != o.programa->nombre) r.reset();
   return r;
@@ -54,7 +54,7 @@ std::string registro_hoja(long numero, const Hoja& h) {
   return r;
 }
 
-bool leer_registro_hoja(const std::string& r, const Opciones& o, long& numero, Hoja& h, long& mal) {
+bool leer_registro_hoja(const std::string& r, const Encargo& o, long& numero, Hoja& h, long& mal) {
   mal = -1;
   const auto salto = r.find('\n');
   if (salto == std::string::npos || r.compare(0, 5, "hoja ") != 0) return false;
@@ -97,7 +97,7 @@ std::string registro_corrida(long reloj, const Resumen& resumen, const std::stri
   return r + texto + comprimida;
 }
 
-bool leer_registro_corrida(const std::string& r, const Opciones& o, long& reloj, Pendiente& p) {
+bool leer_registro_corrida(const std::string& r, const Encargo& o, long& reloj, Pendiente& p) {
   std::size_t i = 0;
   reloj = -1;
   if (r.size() < 12) return false;

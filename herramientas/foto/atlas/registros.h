@@ -28,11 +28,11 @@ std::string registro_hoja(long numero, const Hoja& h);
 // False when it does not parse, with the clock of the line at fault in mal (-1 if none can be
 // told). Only numbers reach the table and the page, whatever a journal was made to hold: a
 // record rewritten with its check recomputed is refused here.
-bool leer_registro_hoja(const std::string& r, const Opciones& o, long& numero, Hoja& h, long& mal);
+bool leer_registro_hoja(const std::string& r, const Encargo& o, long& numero, Hoja& h, long& mal);
 
 // A finished run: clock, summary line, deflated thumbnail.
 std::string registro_corrida(long reloj, const Resumen& resumen, const std::string& comprimida);
-bool leer_registro_corrida(const std::string& r, const Opciones& o, long& reloj, Pendiente& p);
+bool leer_registro_corrida(const std::string& r, const Encargo& o, long& reloj, Pendiente& p);
 
 // That ruta holds a record it cannot take, of that clock (-1 if none can be told).
 void mal_registro(const std::string& ruta, long reloj);

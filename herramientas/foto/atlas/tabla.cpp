@@ -7,7 +7,7 @@
 
 namespace mv::foto {
 
-std::string tabla_csv(const Carpeta& c) {
+std::string tabla_csv(const Inventario& c) {
   std::string csv;
   for (std::size_t i = 0; i < CAMPOS; ++i) {
     if (i) csv += ',';
@@ -28,7 +28,7 @@ std::string tabla_csv(const Carpeta& c) {
   return csv;
 }
 
-std::string datos_js(const Opciones& o, const Carpeta& c, const std::vector<Tramo>& faltan) {
+std::string datos_js(const Encargo& o, const Inventario& c, const std::vector<Tramo>& faltan) {
   // The fields the page shows: not the program nor the passes, which are the atlas's own.
   constexpr std::size_t EN_LA_PAGINA[] = {1, 3, 4, 5, 6, 7, 8};
   std::string campos;

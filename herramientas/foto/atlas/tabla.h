@@ -11,9 +11,9 @@
 
 namespace mv::foto {
 
-std::string tabla_csv(const Carpeta& c);
+std::string tabla_csv(const Inventario& c);
 
 // faltan: the clocks the page shows as a gap.
-std::string datos_js(const Opciones& o, const Carpeta& c, const std::vector<Tramo>& faltan);
+std::string datos_js(const Encargo& o, const Inventario& c, const std::vector<Tramo>& faltan);
 
 }  // namespace mv::foto

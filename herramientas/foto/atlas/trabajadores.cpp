@@ -58,7 +58,7 @@ std::optional<Paquete> desempaquetar(const std::string& s) {
 }
 
 // In a worker: the run of that clock, its thumbnail deflated, all of it packed to send.
-bool trabajar(const Opciones& o, long reloj, std::string& datos) {
+bool trabajar(const Encargo& o, long reloj, std::string& datos) {
   const Corrida c = correr(o, reloj, false);
   const auto m0 = Reloj::now();
   const std::vector<std::uint8_t> mini = miniatura();
@@ -74,7 +74,7 @@ bool trabajar(const Opciones& o, long reloj, std::string& datos) {
 
 }  // namespace
 
-bool hacer_corridas(const Opciones& o, Escritor& escritor, int cerrojo, bool con_avance,
+bool hacer_corridas(const Encargo& o, Escritor& escritor, int cerrojo, bool con_avance,
                     Reloj::time_point t0, Cuentas& cuentas) {
   const auto f0 = Reloj::now();
   const std::vector<long> faltan = escritor.faltan();

@@ -17,7 +17,7 @@ struct Cuentas {
 };
 
 // cerrojo: the folder's lock, which no worker may keep; t0: when the command began.
-bool hacer_corridas(const Opciones& o, Escritor& escritor, int cerrojo, bool con_avance,
+bool hacer_corridas(const Encargo& o, Escritor& escritor, int cerrojo, bool con_avance,
                     Reloj::time_point t0, Cuentas& cuentas);
 
 }  // namespace mv::foto

@@ -15,9 +15,9 @@ namespace {
 
 // Before anything is written: a clock that two atlases hold with different rows cannot be
 // merged, as one of them is not the run of that clock.
-bool coinciden(const Opciones& o, const Carpeta& destino, const std::vector<Carpeta>& partes) {
+bool coinciden(const Encargo& o, const Inventario& destino, const std::vector<Inventario>& partes) {
   std::map<long, std::pair<const Resumen*, const std::string*>> vistos;  // row, where
-  const auto ver = [&](const Carpeta& c, const std::string& donde) {
+  const auto ver = [&](const Inventario& c, const std::string& donde) {
     for (const auto& [numero, h] : c.hojas) {
       std::vector<std::pair<long, const Resumen*>> filas;
       for (const auto& [reloj, resumen] : h.en_png) filas.emplace_back(reloj, &resumen);
@@ -42,7 +42,7 @@ bool coinciden(const Opciones& o, const Carpeta& destino, const std::vector<Carp
 
 // A part whose own command did not finish may lack runs at the end of its range, where no
 // other part shows the gap.
-void avisar_partes_a_medias(const Opciones& o, const std::vector<Carpeta>& partes) {
+void avisar_partes_a_medias(const Encargo& o, const std::vector<Inventario>& partes) {
   for (std::size_t k = 0; k < partes.size(); ++k) {
     bool a_medias = tamano(ruta_en(o.partes[k], "corridas.csv")) < 0;
     for (const auto& [numero, h] : partes[k].hojas) a_medias = a_medias || !h.pendientes.empty();
@@ -55,8 +55,8 @@ void avisar_partes_a_medias(const Opciones& o, const std::vector<Carpeta>& parte
 
 // The pieces of one sheet: the destination's own, then what each part adds; false, told,
 // when a part gives a clock another row.
-bool juntar(const Opciones& o, long numero, const Hoja& propia, const std::string& png,
-            const std::vector<Carpeta>& partes, std::vector<std::string>& pngs,
+bool juntar(const Encargo& o, long numero, const Hoja& propia, const std::string& png,
+            const std::vector<Inventario>& partes, std::vector<std::string>& pngs,
             std::map<long, Pieza>& piezas) {
   for (const auto& [reloj, resumen] : propia.en_png) piezas[reloj] = {resumen, &png, nullptr};
   for (const auto& [reloj, p] : propia.pendientes)
@@ -86,10 +86,10 @@ bool juntar(const Opciones& o, long numero, const Hoja& propia, const std::strin
 
 }  // namespace
 
-int unir_partes(const Opciones& o, Carpeta& destino, Escritor& escritor, bool con_avance,
+int unir_partes(const Encargo& o, Inventario& destino, Escritor& escritor, bool con_avance,
                 Reloj::time_point t0) {
   // Every part read first, each whole; then sheet by sheet, what the parts add.
-  std::vector<Carpeta> partes(o.partes.size());
+  std::vector<Inventario> partes(o.partes.size());
   for (std::size_t k = 0; k < o.partes.size(); ++k)
     if (!cargar(o.partes[k], o, false, partes[k])) return 1;
   if (!coinciden(o, destino, partes)) return 2;
@@ -97,7 +97,7 @@ int unir_partes(const Opciones& o, Carpeta& destino, Escritor& escritor, bool co
   std::set<long> numeros;
   for (const auto& [numero, h] : destino.hojas)
     if (!h.pendientes.empty()) numeros.insert(numero);
-  for (const Carpeta& p : partes)
+  for (const Inventario& p : partes)
     for (const auto& [numero, h] : p.hojas) numeros.insert(numero);
   // The paths the pieces point at: reserved, so that none moves while a sheet is put together.
   std::vector<std::string> pngs;

@@ -11,7 +11,7 @@ namespace mv::foto {
 
 // The parts of o merged into destino, the atlas that escritor writes; the exit status: 2 when
 // two atlases give a clock different rows, as one of them is not the run of that clock.
-int unir_partes(const Opciones& o, Carpeta& destino, Escritor& escritor, bool con_avance,
+int unir_partes(const Encargo& o, Inventario& destino, Escritor& escritor, bool con_avance,
                 Reloj::time_point t0);
 
 }  // namespace mv::foto
