@@ -126,20 +126,20 @@ Corrida correr(const Encargo& o, long reloj, bool con_avance) {
   long muestra = con_curvas ? 1 : NUNCA;  // and so do samples: the n-th poll follows n - 1
   long informe = avance ? CADA_AVANCE : NUNCA;
   g.cita = 1;
-  g.en_cita = [&](long sondeo) -> long {
+  g.en_cita = [&](long paso) -> long {
     empezado = true;
 #ifdef MORVELA_GIF
-    if (sondeo == cuadro) {
+    if (paso == cuadro) {
       anim.cuadro(RETARDO);
       cuadro += o.cada;
     }
 #endif
-    if (sondeo == muestra) {
-      curvas.anotar(medir(sondeo - 1));
+    if (paso == muestra) {
+      curvas.anotar(medir(paso - 1));
       muestra += o.cada;
     }
-    if (sondeo == informe) {
-      avance->ver(sondeo);
+    if (paso == informe) {
+      avance->ver(paso);
       informe += CADA_AVANCE;
     }
     const long proximo = std::min({cuadro, muestra, informe});
