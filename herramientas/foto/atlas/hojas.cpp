@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "color.h"
+#include "grafico.h"
 #include "imagen.h"
 #include "informe.h"
 #include "lectura.h"

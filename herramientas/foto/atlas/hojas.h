@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "atlas.h"
-#include "grafico.h"
 #include "resumen.h"
 
 namespace mv::foto {

@@ -109,6 +109,7 @@ int unir_partes(const Encargo& o, Inventario& destino, Escritor& escritor, bool 
     const std::string png = ruta_hoja(o.atlas, numero);
     pngs.clear();
     if (!juntar(o, numero, propia, png, partes, pngs, piezas)) return 1;
+    // Written again only when a part adds to it, or runs of its own wait for it.
     const std::size_t antes = propia.pendientes.empty() ? propia.en_png.size() : 0;
     if (piezas.size() != antes && !escritor.escribir_hoja(numero, piezas)) return 1;
     ++vistas;
