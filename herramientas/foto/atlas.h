@@ -12,9 +12,6 @@
 // runs it holds, never on the order they came in or how often the work was interrupted.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "opciones.h"
 
 namespace mv::foto {
@@ -26,13 +23,9 @@ constexpr long POR_HOJA = HOJA_COLUMNAS * HOJA_FILAS;
 // Refuses, with Invalido, a folder for --atlas that holds anything but an atlas of the same
 // program and passes (an empty one, or none, is fine), and parts for --unir that are not such
 // atlases. Reads, never writes.
-void comprobar_atlas(const Opciones& o);
+void comprobar_atlas(const Encargo& o);
 
 // Makes the atlas, or merges the parts into it; the exit status.
-int atlas(const Opciones& o);
-
-// The headless screen as it stands as a thumbnail, RGB, each point the mean of a 4 x 4 block
-// of the pixels in the colours shown, rounded to nearest.
-std::vector<std::uint8_t> miniatura();
+int atlas(const Encargo& o);
 
 }  // namespace mv::foto

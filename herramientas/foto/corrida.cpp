@@ -1,10 +1,12 @@
 #include "corrida.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "curvas.h"
@@ -35,8 +37,8 @@ bool de_tronco(const Programa* p) {
   return n == "morvela3" || n == "morvela4" || n == "morvela41" || n == "morvela5";
 }
 
-// The last number the program wrote after its title card.
-std::string ultimo_numero(const std::string& texto) {
+// The last number the program wrote after its title card, if any.
+std::optional<long> ultimo_numero(const std::string& texto) {
   const std::string_view fin = tarjeta_b.textos[6];  // both cards end with this prompt
   auto desde = texto.rfind(fin);
   desde = desde == std::string::npos ? 0 : desde + fin.size();
@@ -44,15 +46,12 @@ std::string ultimo_numero(const std::string& texto) {
   while (b > desde && !(texto[b - 1] >= '0' && texto[b - 1] <= '9')) --b;
   std::size_t a = b;
   while (a > desde && texto[a - 1] >= '0' && texto[a - 1] <= '9') --a;
-  if (a == b) return "-";
+  if (a == b) return std::nullopt;
   if (a > desde && texto[a - 1] == '-') --a;
-  return texto.substr(a, b - a);
-}
-
-// The screen as it stands, one byte a pixel.
-const std::uint8_t* pantalla() {
-  static_assert(sizeof(pixeles[0]) == 1);
-  return reinterpret_cast<const std::uint8_t*>(pixeles);
+  long n = 0;
+  const auto [p, e] = std::from_chars(texto.data() + a, texto.data() + b, n);
+  if (e != std::errc()) return std::nullopt;
+  return n;
 }
 
 long encendidos(const std::uint8_t* p) {
@@ -67,7 +66,7 @@ int radio(const Programa* programa, const std::uint8_t* p) {
 
 }  // namespace
 
-Corrida correr(const Opciones& o, long reloj, bool con_avance) {
+Corrida correr(const Encargo& o, long reloj, bool con_avance) {
   namespace sim = simulado;
   Corrida c;
   const std::string nombre = o.programa->nombre;
@@ -99,7 +98,7 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
 #else
   const bool con_gif = false;
 #endif
-  std::optional<Avance> avance;
+  std::optional<Progreso> avance;
   if (con_avance) avance.emplace(base(o, reloj), o.pasos);
   Curvas curvas;
   const bool con_curvas = !o.curvas.empty();
@@ -113,8 +112,8 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
   auto medir = [&](long pasos) {
     Muestra m;
     m.pasos = pasos;
-    m.encendidos = encendidos(pantalla());
-    m.radio = radio(o.programa, pantalla());
+    m.encendidos = encendidos(pixeles);
+    m.radio = radio(o.programa, pixeles);
     m.reinicios = reinicios;
     m.paletas = paletas + static_cast<long>((plataforma::escrituras_dac() - dac) / 16);
     return m;
@@ -127,20 +126,20 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
   long muestra = con_curvas ? 1 : NUNCA;  // and so do samples: the n-th poll follows n - 1
   long informe = avance ? CADA_AVANCE : NUNCA;
   g.cita = 1;
-  g.en_cita = [&](long sondeo) -> long {
+  g.en_cita = [&](long paso) -> long {
     empezado = true;
 #ifdef MORVELA_GIF
-    if (sondeo == cuadro) {
+    if (paso == cuadro) {
       anim.cuadro(RETARDO);
       cuadro += o.cada;
     }
 #endif
-    if (sondeo == muestra) {
-      curvas.anotar(medir(sondeo - 1));
+    if (paso == muestra) {
+      curvas.anotar(medir(paso - 1));
       muestra += o.cada;
     }
-    if (sondeo == informe) {
-      avance->ver(sondeo);
+    if (paso == informe) {
+      avance->ver(paso);
       informe += CADA_AVANCE;
     }
     const long proximo = std::min({cuadro, muestra, informe});
@@ -167,9 +166,8 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
   const auto t0 = Reloj::now();
   const sim::Resultado r = sim::correr(o.programa->principal, g);
   c.segundos = std::chrono::duration<double>(Reloj::now() - t0).count();
-  c.pasos = r.pasos;
   contar_paletas();
-  Avance::borrar();
+  Progreso::borrar();
 
 #ifdef MORVELA_GIF
   if (con_gif) {
@@ -197,15 +195,18 @@ Corrida correr(const Opciones& o, long reloj, bool con_avance) {
       c.ok = false;
     }
   }
-  const double d = dimension_cajas(pantalla(), ANCHO, ALTO);
+  const double d = dimension_cajas(pixeles, ANCHO, ALTO);
 
-  c.linea =
-      "programa=" + nombre + " reloj=" + std::to_string(reloj) +
-      " pasos=" + std::to_string(fin.pasos) + " encendidos=" + std::to_string(fin.encendidos) +
-      " radio=" + (fin.radio < 0 ? std::string("-") : std::to_string(fin.radio)) +
-      " radio_impreso=" + ultimo_numero(r.texto) + " reinicios=" + std::to_string(fin.reinicios) +
-      " paletas=" + std::to_string(fin.paletas) +
-      " dimension=" + (std::isnan(d) ? std::string("-") : cifra(d, 3)) + "\n";
+  Resumen& resumen = c.resumen;
+  resumen.programa = nombre;
+  resumen.reloj = reloj;
+  resumen.pasos = fin.pasos;
+  resumen.encendidos = fin.encendidos;
+  if (fin.radio >= 0) resumen.radio = fin.radio;
+  resumen.radio_impreso = ultimo_numero(r.texto);
+  resumen.reinicios = fin.reinicios;
+  resumen.paletas = fin.paletas;
+  if (!std::isnan(d)) resumen.dimension = d;
   return c;
 }
 

@@ -18,10 +18,6 @@ namespace mv::foto {
 
 namespace {
 
-std::string unir(const std::string& carpeta, const std::string& nombre) {
-  return carpeta.back() == '/' ? carpeta + nombre : carpeta + "/" + nombre;
-}
-
 std::string carpeta_de(const std::string& archivo) {
   const auto barra = archivo.rfind('/');
   if (barra == std::string::npos) return ".";
@@ -129,7 +125,7 @@ class Carpetas {
     }
     // As root the permission bits say little: only a file made there tells.
     Provisional prueba;
-    if (!prueba.abrir(unir(carpeta, "prueba")))
+    if (!prueba.abrir(ruta_en(carpeta, "prueba")))
       throw Invalido{"no se puede escribir en la carpeta " + para + ": " + carpeta + ": " +
                      causa(errno)};
     prueba.abandonar();
@@ -146,25 +142,29 @@ class Carpetas {
 
 }  // namespace
 
-std::string base(const Opciones& o, long reloj) {
+std::string ruta_en(const std::string& carpeta, const std::string& nombre) {
+  return carpeta.back() == '/' ? carpeta + nombre : carpeta + "/" + nombre;
+}
+
+std::string base(const Encargo& o, long reloj) {
   std::string r = std::to_string(reloj);
   if (static_cast<int>(r.size()) < o.cifras_reloj)
     r.insert(0, static_cast<std::size_t>(o.cifras_reloj) - r.size(), '0');
   return std::string(o.programa->nombre) + "-" + r;
 }
 
-std::string imagen_final(const Opciones& o, long reloj) {
+std::string imagen_final(const Encargo& o, long reloj) {
   if (o.sin_imagen) return "";
-  return o.salida.empty() ? unir(o.carpeta, base(o, reloj) + ".png") : o.salida;
+  return o.salida.empty() ? ruta_en(o.carpeta, base(o, reloj) + ".png") : o.salida;
 }
 
-std::string imagen_reinicio(const Opciones& o, long reloj, long n) {
+std::string imagen_reinicio(const Encargo& o, long reloj, long n) {
   char num[32];
   std::snprintf(num, sizeof num, "-%03ld.png", n);
-  return unir(o.reinicios, base(o, reloj) + num);
+  return ruta_en(o.reinicios, base(o, reloj) + num);
 }
 
-void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado, bool curvas_dadas) {
+void preparar_destinos(const Encargo& o, bool salida_dada, bool gif_dado, bool curvas_dadas) {
   struct Archivo {
     std::string ruta, que;
     std::vector<const char*> extensiones;
@@ -204,14 +204,14 @@ void preparar_destinos(const Opciones& o, bool salida_dada, bool gif_dado, bool 
     comprobar_largo(a.ruta, a.que);
   }
   if (!o.sin_imagen && !salida_dada) {
-    comprobar_largo(unir(o.carpeta, base(o, o.hasta) + ".png"), "de las imágenes");
+    comprobar_largo(ruta_en(o.carpeta, base(o, o.hasta) + ".png"), "de las imágenes");
     for (long r = o.desde; r <= o.hasta; ++r) comprobar_ocupante(imagen_final(o, r), "la imagen");
   }
   if (!o.reinicios.empty())
     comprobar_largo(imagen_reinicio(o, o.hasta, 1), "de las imágenes de --reinicios");
   if (!o.atlas.empty()) {
     // The longest name an atlas holds: its last possible sheet.
-    comprobar_largo(unir(o.atlas, "hojas/" + std::to_string(4294967295L / POR_HOJA) + ".png"),
+    comprobar_largo(ruta_en(o.atlas, "hojas/" + std::to_string(4294967295L / POR_HOJA) + ".png"),
                     "del atlas");
     comprobar_atlas(o);
   }

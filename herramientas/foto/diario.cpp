@@ -20,8 +20,8 @@ std::uint32_t crc(const char* p, std::size_t n) {
       crc32(0, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
 }
 
-Lectura leer_hasta(const std::string& ruta, std::size_t hasta, Exceso exceso) {
-  Lectura l;
+Contenido leer_hasta(const std::string& ruta, std::size_t hasta, Exceso exceso) {
+  Contenido l;
   Leido leido = leer_archivo(ruta, hasta, exceso);
   if (leido.error) {
     l.error = leido.error;
@@ -51,12 +51,12 @@ Lectura leer_hasta(const std::string& ruta, std::size_t hasta, Exceso exceso) {
 
 }  // namespace
 
-Lectura leer(const std::string& ruta, std::size_t maximo) {
+Contenido leer(const std::string& ruta, std::size_t maximo) {
   return leer_hasta(ruta, maximo, Exceso::rechazar);
 }
 
-Lectura leer_cabecera(const std::string& ruta) {
-  Lectura l = leer_hasta(ruta, MAYOR_CABECERA + 1, Exceso::cortar);
+Contenido leer_cabecera(const std::string& ruta) {
+  Contenido l = leer_hasta(ruta, MAYOR_CABECERA + 1, Exceso::cortar);
   l.registros.clear();
   return l;
 }

@@ -9,7 +9,7 @@
 
 namespace mv::foto::diario {
 
-struct Lectura {
+struct Contenido {
   int error = 0;          // errno when the file could not be read; ENOENT when it is not there
   std::string causa;      // why, in Spanish
   bool cabecera = false;  // a whole first line was found
@@ -20,9 +20,9 @@ struct Lectura {
 };
 
 // A journal that is not a regular file, or is longer than maximo, is not read.
-Lectura leer(const std::string& ruta, std::size_t maximo);
+Contenido leer(const std::string& ruta, std::size_t maximo);
 // Only the first line, for checks that must not read a whole journal.
-Lectura leer_cabecera(const std::string& ruta);
+Contenido leer_cabecera(const std::string& ruta);
 
 // A record as it goes into the file.
 std::string marco(const std::string& registro);

@@ -15,7 +15,7 @@
 
 namespace mv::foto {
 
-int galeria(const Opciones& o) {
+int galeria(const Encargo& o) {
   const long n = o.hasta - o.desde + 1;
   std::vector<std::string> lineas(n);
   std::vector<char> hecha(n, 0);
@@ -27,7 +27,7 @@ int galeria(const Opciones& o) {
 
   const auto trabajo = [&](long i, std::string& datos) {
     const Corrida c = correr(o, o.desde + i, false);
-    if (c.ok) datos = c.linea;
+    if (c.ok) datos = linea(c.resumen);
     return c.ok;
   };
   const auto al_llegar = [&](Entrega&& e) {
@@ -46,12 +46,12 @@ int galeria(const Opciones& o) {
       return false;
     }
     if (con_avance)
-      Avance::galeria(o.programa->nombre, terminadas, n,
-                      std::chrono::duration<double>(Reloj::now() - t0).count());
+      Progreso::galeria(o.programa->nombre, terminadas, n,
+                        std::chrono::duration<double>(Reloj::now() - t0).count());
     return true;
   };
   if (!repartir(n, o.trabajos, trabajo, al_llegar)) return 1;
-  Avance::borrar();
+  Progreso::borrar();
   if (o.medir)
     medida(o, n, n * o.pasos, std::chrono::duration<double>(Reloj::now() - t0).count(), 0);
   if (fallos) {

@@ -6,6 +6,6 @@
 namespace mv::foto {
 
 // Runs the gallery and prints its summaries in clock order; the exit status.
-int galeria(const Opciones& o);
+int galeria(const Encargo& o);
 
 }  // namespace mv::foto

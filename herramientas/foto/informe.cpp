@@ -38,7 +38,7 @@ std::string duracion(double s) {
   return std::to_string(t / 3600) + " h " + std::to_string(t % 3600 / 60) + " min";
 }
 
-void Avance::ver(long hechos) {
+void Progreso::ver(long hechos) {
   const double s = std::chrono::duration<double>(Reloj::now() - t0_).count();
   if (s <= 0) return;
   const double ritmo = hechos / s;
@@ -49,14 +49,14 @@ void Avance::ver(long hechos) {
   mostrado = true;
 }
 
-void Avance::galeria(const char* programa, long hechas, long total, double segundos) {
+void Progreso::galeria(const char* programa, long hechas, long total, double segundos) {
   std::fprintf(stderr, "\r%s: %ld de %ld corridas, quedan %.0f s\033[K", programa, hechas, total,
                segundos / hechas * (total - hechas));
   mostrado = true;
 }
 
-void Avance::cuenta(const char* que, long hechas, long total, const char* cosas, long nuevas,
-                    double segundos) {
+void Progreso::cuenta(const char* que, long hechas, long total, const char* cosas, long nuevas,
+                      double segundos) {
   if (segundos <= 0) return;
   const double ritmo = nuevas / segundos;
   std::fprintf(stderr, "\r%s: %ld de %ld %s (%d %%), %s por segundo, quedan %s\033[K", que, hechas,
@@ -66,7 +66,7 @@ void Avance::cuenta(const char* que, long hechas, long total, const char* cosas,
   mostrado = true;
 }
 
-void Avance::borrar() {
+void Progreso::borrar() {
   if (mostrado) std::fprintf(stderr, "\r\033[K");
   mostrado = false;
 }
@@ -101,11 +101,11 @@ bool escribir_todo(int fd, const std::string& s) {
 }
 
 bool resumen(const std::string& lineas) {
-  Avance::borrar();
+  Progreso::borrar();
   return escribir_todo(STDOUT_FILENO, lineas);
 }
 
-void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif,
+void medida(const Encargo& o, long corridas, long pasos, double segundos, double gif,
             const std::string& mas) {
   std::fprintf(stderr,
                "medida programa=%s corridas=%ld pasos=%ld segundos=%s pasos_por_segundo=%.0f",

@@ -13,9 +13,9 @@ namespace mv::foto {
 using Reloj = std::chrono::steady_clock;
 
 // The progress line, on standard error when it is a terminal.
-class Avance {
+class Progreso {
  public:
-  Avance(std::string que, long total) : que_(std::move(que)), total_(total), t0_(Reloj::now()) {}
+  Progreso(std::string que, long total) : que_(std::move(que)), total_(total), t0_(Reloj::now()) {}
   void ver(long hechos);  // passes done, passes per second, time left
   static void galeria(const char* programa, long hechas, long total, double segundos);
   // hechas of total things, nuevas of them in this many seconds: the rate and the time left.
@@ -40,7 +40,7 @@ bool resumen(const std::string& lineas);
 bool escribir_todo(int fd, const std::string& s);
 
 // mas: further fields, each after a space.
-void medida(const Opciones& o, long corridas, long pasos, double segundos, double gif,
+void medida(const Encargo& o, long corridas, long pasos, double segundos, double gif,
             const std::string& mas = "");
 
 std::string cifra(double v, int decimales);

@@ -29,13 +29,13 @@ sigset_t atendidas() {
   return s;
 }
 
-class SinSenales {
+class SinSenalesDeFin {
  public:
-  SinSenales() {
+  SinSenalesDeFin() {
     const sigset_t s = atendidas();
     sigprocmask(SIG_BLOCK, &s, &antes_);
   }
-  ~SinSenales() { sigprocmask(SIG_SETMASK, &antes_, nullptr); }
+  ~SinSenalesDeFin() { sigprocmask(SIG_SETMASK, &antes_, nullptr); }
 
  private:
   sigset_t antes_;
@@ -90,7 +90,7 @@ pid_t lanzar_trabajador(const std::function<int()>& trabajo) {
     return -1;
   }
   const pid_t padre = getpid();
-  SinSenales bloqueo;
+  SinSenalesDeFin bloqueo;
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -112,7 +112,7 @@ pid_t esperar_trabajador(pid_t pid, int& estado) {
   // between would otherwise signal a pid that may already belong to someone else.
   siginfo_t info = {};
   if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) return -1;
-  SinSenales bloqueo;
+  SinSenalesDeFin bloqueo;
   const pid_t r = waitpid(pid, &estado, 0);
   for (auto& t : trabajadores)
     if (t == r) t = 0;
@@ -120,7 +120,7 @@ pid_t esperar_trabajador(pid_t pid, int& estado) {
 }
 
 void terminar_trabajadores() {
-  SinSenales bloqueo;
+  SinSenalesDeFin bloqueo;
   acabar_con_todos();
 }
 

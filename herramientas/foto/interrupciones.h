@@ -1,7 +1,7 @@
-// Signals and the gallery's workers, in one place. SIGINT, SIGTERM, SIGHUP and SIGPIPE remove
-// every temporary file of the process, end and reap its workers, and then end the process by
-// the same signal, so the shell sees 128 + N and a script stops as it would for any program.
-// A worker ends with its parent, however the parent ends.
+// Signals and the workers of a gallery or an atlas, in one place. SIGINT, SIGTERM, SIGHUP and
+// SIGPIPE remove every temporary file of the process, end and reap its workers, and then end
+// the process by the same signal, so the shell sees 128 + N and a script stops as it would for
+// any program. A worker ends with its parent, however the parent ends.
 #pragma once
 
 #include <sys/types.h>

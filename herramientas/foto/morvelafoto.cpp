@@ -25,15 +25,15 @@ using namespace mv::foto;
 
 constexpr long AVANCE_DESDE = 1L << 23;  // runs shorter than this finish before it would help
 
-int una(const Opciones& o) {
+int una_corrida(const Encargo& o) {
   const bool con_avance = isatty(STDERR_FILENO) && o.pasos >= AVANCE_DESDE;
   const Corrida c = correr(o, o.desde, con_avance);
   if (!c.ok) return 1;  // each failure has been reported, and a summary would hide it
-  if (!resumen(c.linea)) {
+  if (!resumen(linea(c.resumen))) {
     aviso("no se pudo escribir el resumen: " + mv::causa(errno));
     return 1;
   }
-  if (o.medir) medida(o, 1, c.pasos, c.segundos, c.segundos_gif);
+  if (o.medir) medida(o, 1, c.resumen.pasos, c.segundos, c.segundos_gif);
   return 0;
 }
 
@@ -50,13 +50,13 @@ int main(int argc, char** argv) {
   // after as a full disk is, rather than killing the tool without a word.
   std::signal(SIGXFSZ, SIG_IGN);
   atender_senales();
-  Opciones o;
+  Encargo o;
   try {
-    o = leer(argc, argv);
+    o = leer_encargo(argc, argv);
   } catch (const Invalido& e) {
     std::fprintf(stderr, "morvelafoto: %s (pruebe --help)\n", e.mensaje.c_str());
     return 2;
   }
   if (!o.atlas.empty()) return atlas(o);
-  return o.galeria() ? galeria(o) : una(o);
+  return o.galeria() ? galeria(o) : una_corrida(o);
 }

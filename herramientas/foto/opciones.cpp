@@ -215,8 +215,8 @@ std::vector<const option*> candidatas(std::string_view nombre) {
 
 }  // namespace
 
-Opciones leer(int argc, char** argv) {
-  Opciones o;
+Encargo leer_encargo(int argc, char** argv) {
+  Encargo o;
   o.trabajos = nucleos_disponibles();
   bool reloj_dado = false, salida_dada = false, carpeta_dada = false, gif_dado = false;
   bool escala_dada = false, curvas_dadas = false, atlas_dado = false, unir = false;

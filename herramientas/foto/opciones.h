@@ -8,7 +8,7 @@
 
 namespace mv::foto {
 
-struct Opciones {
+struct Encargo {
   const Programa* programa = nullptr;
   long desde = 0, hasta = 0;  // the clock; a gallery when hasta > desde
   long pasos = 1000000;
@@ -35,6 +35,6 @@ struct Invalido {
 
 // Reads the command line and checks every file and folder it names, creating the folders
 // that are missing. Throws Invalido; --help and --version print and exit.
-Opciones leer(int argc, char** argv);
+Encargo leer_encargo(int argc, char** argv);
 
 }  // namespace mv::foto

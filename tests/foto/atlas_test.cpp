@@ -610,7 +610,7 @@ TEST(Atlas, UnirRechazaUnRelojConFilasDistintasYDiceCual) {
   // b's row of clock 5 says one more pixel lit: a journal whole and well framed, but not
   // that run's.
   const std::string ruta = d / "b/atlas.diario";
-  const mv::foto::diario::Lectura l = mv::foto::diario::leer(ruta, std::size_t{1} << 30);
+  const mv::foto::diario::Contenido l = mv::foto::diario::leer(ruta, std::size_t{1} << 30);
   ASSERT_TRUE(l.cabecera);
   std::string nuevo = l.primera + "\n";
   bool cambiado = false;

@@ -170,7 +170,7 @@ Imagen leer_png(const std::string& ruta) {
 
 #ifdef FOTO_GIF
 // Every frame as shown: each one painted over the last.
-struct Animacion {
+struct GifLeido {
   bool ok = false;
   int ancho = 0, alto = 0;
   std::vector<int> colores_por_mapa;  // global first, then each local map
@@ -181,8 +181,8 @@ struct Animacion {
   std::vector<std::vector<Rgb>> cuadros;
 };
 
-Animacion leer_gif(const std::string& ruta) {
-  Animacion a;
+GifLeido leer_gif(const std::string& ruta) {
+  GifLeido a;
   int error = 0;
   GifFileType* g = DGifOpenFileName(ruta.c_str(), &error);
   if (!g) return a;
@@ -429,7 +429,7 @@ TEST(Morvelafoto, AlFinalDelBrilloLaCurvaYElCuadroSonLaImagenDeLaTecla) {
         << c.reloj;
 #ifdef FOTO_GIF
     const Imagen im = leer_png(d / "tecla.png");
-    const Animacion a = leer_gif(d / "t.gif");
+    const GifLeido a = leer_gif(d / "t.gif");
     ASSERT_TRUE(a.ok);
     ASSERT_EQ(a.cuadros.size(), 3u);  // after 0 and p passes, and the last
     ASSERT_EQ(im.ancho, a.ancho);
@@ -470,7 +470,7 @@ TEST(Morvelafoto, ElGifSeDecodificaCuadroACuadro) {
         campos(una_linea(ejecutar(d.ruta, {c.programa, "-r", "1234", "-p", std::to_string(c.pasos),
                                            "-e", std::to_string(c.escala), "-s", "fin.png", "--gif",
                                            "t.gif", "--cada", std::to_string(c.cada)})));
-    const Animacion a = leer_gif(d / "t.gif");
+    const GifLeido a = leer_gif(d / "t.gif");
     ASSERT_TRUE(a.ok) << c.programa;
     EXPECT_EQ(a.ancho, 640 * c.escala);
     EXPECT_EQ(a.alto, 480 * c.escala);
@@ -500,7 +500,7 @@ TEST(Morvelafoto, ElGifSeDecodificaCuadroACuadro) {
 #ifdef FOTO_GIF
 // When playback changes the colours of the whole screen, in ms from the start, over two turns
 // of the loop; the last frame is followed by the first.
-std::vector<long> cambios_de_colores(const Animacion& a) {
+std::vector<long> cambios_de_colores(const GifLeido& a) {
   long total = 0;
   for (int r : a.retardos) total += r * 10L;
   std::vector<long> t;
@@ -552,7 +552,7 @@ TEST(Morvelafoto, ElGifNoCambiaLosColoresMasDeTresVecesPorSegundo) {
     };
     una_linea(ejecutar(d.ruta, con({"--gif", "limitado.gif"})));
     una_linea(ejecutar(d.ruta, con({"--gif", "fijo.gif", "--tiempo-fijo"})));
-    const Animacion l = leer_gif(d / "limitado.gif"), f = leer_gif(d / "fijo.gif");
+    const GifLeido l = leer_gif(d / "limitado.gif"), f = leer_gif(d / "fijo.gif");
     ASSERT_TRUE(l.ok && f.ok);
 
     // Plain timing: every frame alike but the last, which stays a while.

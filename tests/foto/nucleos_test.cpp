@@ -14,21 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../carpeta.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Carpeta {
-  std::string ruta;
-  Carpeta() {
-    char plantilla[] = "/tmp/morvela-nucleos-XXXXXX";
-    ruta = mkdtemp(plantilla) ? plantilla : "";
-  }
-  ~Carpeta() {
-    std::error_code e;
-    fs::remove_all(ruta, e);
-  }
-};
+using prueba::Carpeta;
 
 void escribir(const std::string& ruta, const std::string& texto) {
   fs::create_directories(fs::path(ruta).parent_path());
