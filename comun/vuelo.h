@@ -66,6 +66,16 @@ bool disponible(Via v);
 Via mejor();
 void elegir(Via v);
 
+// A free run made the way v, for the tests: up to k passes from the generator's state s, stopped
+// before the first whose further draw gives azar(n) == valor; the state after the passes made,
+// the sum of their moves and how many.
+struct Tramo {
+  std::uint32_t s;
+  int dx, dy;
+  long pasadas;
+};
+Tramo tramo(Via v, std::uint32_t s, long k, int n, int valor);
+
 // Where set, each pass at which a free run stopped short before a rare draw, counted from the
 // first pass (0) of the countdown then running: the tests aim a run's end at them.
 inline std::vector<long>* cortes = nullptr;
