@@ -38,6 +38,16 @@ struct Saltos {
 };
 constexpr Saltos saltos;
 
+// The state k draws after s. Past the table, in steps along it: only a long run of null moves
+// in a row (one in 9^60) goes that far.
+inline std::uint32_t salto(std::uint32_t s, int k) {
+  while (k >= 128) [[unlikely]] {
+      s = s * saltos.a[127] + saltos.c[127];
+      k -= 127;
+    }
+  return s * saltos.a[k] + saltos.c[k];
+}
+
 // The 15-bit values (state bits 16 to 30) for which azar(n) == k: a range, as azar grows with
 // the value. Worked out with azar_de itself, so it cannot differ from the draw.
 struct Rango {
@@ -78,6 +88,18 @@ inline int paso(std::uint32_t estado) {
 inline unsigned medio(std::uint32_t estado) {
   return (estado & 0x7FFF0000u) - tercios.uno < tercios.dos - tercios.uno;
 }
+// Whether the pair (a, b) is the null move, in one test: the compiler makes two branches of
+// medio(a) & medio(b), the first of them right a third of the time.
+inline bool nulo(std::uint32_t a, std::uint32_t b) {
+  return std::max((a & 0x7FFF0000u) - tercios.uno, (b & 0x7FFF0000u) - tercios.uno) <
+         tercios.dos - tercios.uno;
+}
+
+// a where no, b where si, by a mask: the compiler makes a branch of a choice written with ?:.
+inline std::uint32_t segun(bool si, std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t m = 0u - static_cast<std::uint32_t>(si);
+  return a ^ ((a ^ b) & m);
+}
 
 // The generator kept in a register through a call.
 struct Generador {
@@ -93,10 +115,10 @@ struct Generador {
   void vecino(int& ax, int& ay) {
     const std::uint32_t s1 = s * saltos.a[1] + saltos.c[1], s2 = s * saltos.a[2] + saltos.c[2];
     const std::uint32_t s3 = s * saltos.a[3] + saltos.c[3], s4 = s * saltos.a[4] + saltos.c[4];
-    const bool nulo = medio(s1) & medio(s2);
-    const std::uint32_t a = nulo ? s3 : s1, b = nulo ? s4 : s2;
+    const bool otra = nulo(s1, s2);
+    const std::uint32_t a = segun(otra, s1, s3), b = segun(otra, s2, s4);
     s = b;
-    if (nulo & medio(a) & medio(b)) [[unlikely]] {
+    if (nulo(a, b)) [[unlikely]] {  // only where the first was null too
       do {
         ax = azar(3);
         ay = azar(3);
@@ -216,6 +238,25 @@ struct Mapa {
 
 Mapa mapa;
 
+// The launch circle's points as places on the screen, and -1 for those on its edge or off it,
+// whose neighbours are not all on it.
+struct Circulo {
+  std::int16_t inc = -1;
+  int punto[360];
+  void construir(std::int16_t basex, std::int16_t basey, std::int16_t r) {
+    inc = r;
+    for (int an = 0; an < 360; ++an) {
+      const Punto& p = punto_del_circulo(an, basex, basey, r, GRADOS);
+      punto[an] = interior(p.x, p.y);
+    }
+  }
+  static int interior(int x, int y) {
+    return x > 0 && x < ANCHO - 1 && y > 0 && y < ALTO - 1 ? y * ANCHO + x : -1;
+  }
+};
+
+Circulo circulo;
+
 // A free run: up to k passes, each a move (never the null one) and one further draw, stopped
 // before a pass whose further draw falls in `raro`: the passes made, the sum of their moves
 // and the generator after the last of them. Everything by value, so the caller's state never
@@ -233,14 +274,14 @@ Vuelo volar_llano(std::uint32_t t, long k, Rango raro) {
     std::uint32_t a = t * saltos.a[1] + saltos.c[1];
     std::uint32_t b = t * saltos.a[2] + saltos.c[2];
     std::uint32_t c = t * saltos.a[3] + saltos.c[3];
-    if (medio(a) & medio(b)) [[unlikely]] {
+    if (nulo(a, b)) [[unlikely]] {
       // The null move is drawn again: the pair after it, and the further draw after that.
       std::uint32_t u = b;
       do {
         a = u * saltos.a[1] + saltos.c[1];
         b = u * saltos.a[2] + saltos.c[2];
         u = b;
-      } while (medio(a) & medio(b));
+      } while (nulo(a, b));
       c = b * saltos.a[1] + saltos.c[1];
     }
     if (raro.contiene(c)) [[unlikely]]
@@ -479,6 +520,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
   std::int16_t x1 = 0, y1 = 0;
   static const Rango crece = rango(35000, 17);
   mapa.construir(x, y);
+  circulo.construir(basex, basey, inc);
   Generador g{estado_rand};
   // The walker stands on a pixel lit before it came, so marked: it can neither fly from there
   // nor leave anything new by sticking. Most sticks are such, early in a run.
@@ -488,11 +530,10 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
   while (hechas < n) {
     if (ceder(desde, volados, hechas)) [[unlikely]]
       break;
-    long k = fijo ? 0 : mapa.libres(x, y);
-    if (k >= VUELO_MINIMO) {
-      const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
-      k = std::min({k, caja, n - hechas});
-    }
+    // Worked out whole and tested once: near the cluster, where most passes are, each test
+    // on the way was a guess.
+    const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
+    const long k = std::min({fijo ? 0 : mapa.libres(x, y), caja, n - hechas});
     if (k >= VUELO_MINIMO) {
       const Vuelo v = volar(g.s, k, crece);
       g.s = v.s;
@@ -502,14 +543,68 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
       if (v.pasadas == k) continue;
       anotar_corte(primera, hechas);
     }
-    // One pass as the program makes it.
-    int ax, ay;
-    g.vecino(ax, ay);
-    x1 = static_cast<std::int16_t>(x + 1 - ax);
-    y1 = static_cast<std::int16_t>(y + 1 - ay);
+    if (fijo && circulo.inc != inc) [[unlikely]]
+      circulo.construir(basex, basey, inc);
+    const int donde = fijo ? circulo.interior(x, y) : -1;
+    if (donde >= 0) {
+      // Sticks where the walker stands, on a pixel lit before it came, each launching it onto
+      // another such away from the screen's edge: they change nothing but the generator and
+      // where it stands, and need only the screen read. Any other pass, or a rare draw, is left
+      // to the pass below.
+      const long antes = hechas;
+      int pos = donde, candidato = -1, angulo = an;
+      std::uint32_t s = g.s;
+      while (hechas < n) {
+        std::uint32_t a = s * saltos.a[1] + saltos.c[1], b = s * saltos.a[2] + saltos.c[2];
+        int sigue = 3;  // the draw after the pair
+        if (nulo(a, b)) [[unlikely]] {
+          a = s * saltos.a[3] + saltos.c[3], b = s * saltos.a[4] + saltos.c[4];
+          if (nulo(a, b)) break;
+          sigue = 5;
+        }
+        const int c = pos + ANCHO + 1 - azar_de(a, 3) - ANCHO * azar_de(b, 3);
+        if (pixeles[c] == 0) break;
+        const std::uint32_t u = s * saltos.a[sigue] + saltos.c[sigue];
+        const std::uint32_t ultimo = s * saltos.a[sigue + 1] + saltos.c[sigue + 1];
+        if (crece.contiene(ultimo)) [[unlikely]] {
+          anotar_corte(primera, hechas);
+          break;
+        }
+        const int nuevo = azar_de(u, 360), q = circulo.punto[nuevo];
+        if (q < 0 || pixeles[q] == 0) break;
+        pos = q;
+        candidato = c;
+        angulo = nuevo;
+        s = ultimo;
+        ++hechas;
+      }
+      if (hechas > antes) {
+        g.s = s;
+        an = static_cast<std::int16_t>(angulo);
+        x = static_cast<std::int16_t>(pos % ANCHO);
+        y = static_cast<std::int16_t>(pos / ANCHO);
+        x1 = static_cast<std::int16_t>(candidato % ANCHO);
+        y1 = static_cast<std::int16_t>(candidato / ANCHO);
+        volados += hechas - antes;
+        if (hechas == n) break;
+      }
+    }
+    // One pass as the program makes it, each draw worked out from the pass's first state, so
+    // that the next pass's waits for one jump rather than for each draw in turn.
+    const std::uint32_t s = g.s;
+    int d = 0;  // draws made in the pass
+    const auto sacar = [&](int n_) { return azar_de(salto(s, ++d), n_); };
+    std::uint32_t a = salto(s, 1), b = salto(s, 2);
+    d = 2;
+    while (nulo(a, b)) [[unlikely]] {
+        a = salto(s, d + 1), b = salto(s, d + 2);
+        d += 2;
+      }
+    x1 = static_cast<std::int16_t>(x + 1 - azar_de(a, 3));
+    y1 = static_cast<std::int16_t>(y + 1 - azar_de(b, 3));
     if (getpixel(x1, y1) != 0) {
       if (!fijo) mapa.quedar(x, y);
-      an = static_cast<std::int16_t>(g.azar(360));
+      an = static_cast<std::int16_t>(sacar(360));
       const Punto& p = punto_del_circulo(an, basex, basey, inc, GRADOS);
       x = p.x;
       y = p.y;
@@ -523,15 +618,16 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
     putpixel(x, y, 15);
     if (fueracaja(x, y, basex, basey, inc)) {
       putpixel(x, y, 0);
-      an = static_cast<std::int16_t>(g.azar(360));
+      an = static_cast<std::int16_t>(sacar(360));
       const Punto& p = punto_del_circulo(an, basex, basey, inc, GRADOS);
       x = p.x;
       y = p.y;
       fijo = getpixel(x, y) != 0;
     }
-    if (g.azar(35000) == 17 && getmaxx() > inc) {
-      if (g.azar(14) == 3) inc = static_cast<std::int16_t>(inc + 7);
+    if (sacar(35000) == 17 && getmaxx() > inc) {
+      if (sacar(14) == 3) inc = static_cast<std::int16_t>(inc + 7);
     }
+    g.s = salto(s, d);
     ++hechas;
   }
   estado_rand = g.s;
