@@ -542,6 +542,54 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
       volados += v.pasadas;
       if (v.pasadas == k) continue;
       anotar_corte(primera, hechas);
+    } else if (!fijo) {
+      // Moves near the cluster, where the walker cannot fly, in a loop of their own while it
+      // stays in its cell, as far from the cluster as it was: two screen writes each. A stick,
+      // the box's edge, the screen's or a rare draw is left to the pass below; a new cell, to
+      // the test for a flight.
+      const long antes = hechas;
+      const int celda_x = x / LADO, celda_y = y / LADO;
+      int px = x, py = y;
+      std::uint32_t s = g.s;
+      if (Circulo::interior(px, py) >= 0) {
+        int pos = py * ANCHO + px;
+        while (hechas < n) {
+          std::uint32_t a = s * saltos.a[1] + saltos.c[1], b = s * saltos.a[2] + saltos.c[2];
+          int sigue = 3;
+          if (nulo(a, b)) [[unlikely]] {
+            a = s * saltos.a[3] + saltos.c[3], b = s * saltos.a[4] + saltos.c[4];
+            if (nulo(a, b)) break;
+            sigue = 5;
+          }
+          const int cx = px + 1 - azar_de(a, 3), cy = py + 1 - azar_de(b, 3);
+          const int c = cy * ANCHO + cx;
+          if (pixeles[c] != 0) break;
+          const std::uint32_t ultimo = s * saltos.a[sigue] + saltos.c[sigue];
+          if (crece.contiene(ultimo)) [[unlikely]] {
+            anotar_corte(primera, hechas);
+            break;
+          }
+          if (fueracaja(static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy), basex, basey,
+                        inc) ||
+              Circulo::interior(cx, cy) < 0)
+            break;
+          pixeles[pos] = 0;
+          pixeles[c] = 15;
+          pos = c;
+          px = cx;
+          py = cy;
+          s = ultimo;
+          ++hechas;
+          if (px / LADO != celda_x || py / LADO != celda_y) break;
+        }
+      }
+      if (hechas > antes) {
+        g.s = s;
+        x = x1 = static_cast<std::int16_t>(px);
+        y = y1 = static_cast<std::int16_t>(py);
+        if (hechas == n) break;
+        continue;
+      }
     }
     if (fijo && circulo.inc != inc) [[unlikely]]
       circulo.construir(basex, basey, inc);

@@ -33,8 +33,14 @@ struct Troco {
 Troco troco(std::int16_t x, std::int16_t y, std::int16_t an, std::int16_t inc, std::int16_t basex,
             std::int16_t basey);
 
+// Looked at once every MIRAR passes, where the countdown is a multiple of it: the program's
+// loop asks every pass, and a test of the countdown it has just counted down costs it next to
+// nothing, where the loads and compares of the whole question cost it a tenth.
+constexpr long MIRAR = 1L << 12;
 inline bool conviene() {
   const long libres = plataforma::sondeos_libres;
+  if (libres % MIRAR != 0) [[likely]]
+    return false;
   return libres >= UMBRAL - 1 && libres <= hasta && atajos;
 }
 

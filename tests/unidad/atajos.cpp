@@ -123,9 +123,12 @@ TEST_P(Atajos, CorridasAlAzar) {
   std::mt19937 azar(20260101u + GetParam());
   for (const Caso& c : casos) {
     const mv::Programa& p = *mv::buscar_programa(c.programa);
-    for (int i = 0; i < 6; ++i) {
+    // Half of them early in a run, where most walkers stick where they are launched or walk
+    // along the cluster, and half as long as the case goes.
+    for (int i = 0; i < 12; ++i) {
       const long reloj = std::uniform_int_distribution<long>(0, 65535)(azar);
-      const long pasadas = std::uniform_int_distribution<long>(1, c.pasadas_max)(azar);
+      const long pasadas =
+          std::uniform_int_distribution<long>(1, i % 2 ? c.pasadas_max / 4 : c.pasadas_max)(azar);
       const std::string caso = std::string(c.programa) + " reloj " + std::to_string(reloj) + ", " +
                                std::to_string(pasadas) + " pasadas";
       igual(correr(p, reloj, pasadas, false, {}), correr(p, reloj, pasadas, true, {}), caso);
