@@ -83,52 +83,12 @@ inline int paso(std::uint32_t estado) {
   const std::uint32_t v = estado & 0x7FFF0000u;
   return (v < tercios.uno) - (v >= tercios.dos);
 }
-// 1 where azar(3) is 1, as a number rather than a branch: a branch on it, right a third of
-// the time, would be mispredicted on every pass or so.
-inline unsigned medio(std::uint32_t estado) {
-  return (estado & 0x7FFF0000u) - tercios.uno < tercios.dos - tercios.uno;
-}
-// Whether the pair (a, b) is the null move, in one test: the compiler makes two branches of
-// medio(a) & medio(b), the first of them right a third of the time.
+// Whether the pair (a, b) is the null move, azar(3) 1 in both, in one test: the compiler makes
+// two branches of two tests, the first of them right a third of the time.
 inline bool nulo(std::uint32_t a, std::uint32_t b) {
   return std::max((a & 0x7FFF0000u) - tercios.uno, (b & 0x7FFF0000u) - tercios.uno) <
          tercios.dos - tercios.uno;
 }
-
-// a where no, b where si, by a mask: the compiler makes a branch of a choice written with ?:.
-inline std::uint32_t segun(bool si, std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t m = 0u - static_cast<std::uint32_t>(si);
-  return a ^ ((a ^ b) & m);
-}
-
-// The generator kept in a register through a call.
-struct Generador {
-  std::uint32_t s;
-  int azar(int n) {
-    s = s * RAND_MUL + 1u;
-    return azar_de(s, n);
-  }
-  // vecino's draws: pairs until one is not (1, 1). The first pair and the one after it are
-  // worked out side by side and the right one picked without a branch: a branch on the null
-  // move, taken one time in nine at random, is mispredicted about as often. Only a second null
-  // move in a row (one in 81) branches.
-  void vecino(int& ax, int& ay) {
-    const std::uint32_t s1 = s * saltos.a[1] + saltos.c[1], s2 = s * saltos.a[2] + saltos.c[2];
-    const std::uint32_t s3 = s * saltos.a[3] + saltos.c[3], s4 = s * saltos.a[4] + saltos.c[4];
-    const bool otra = nulo(s1, s2);
-    const std::uint32_t a = segun(otra, s1, s3), b = segun(otra, s2, s4);
-    s = b;
-    if (nulo(a, b)) [[unlikely]] {  // only where the first was null too
-      do {
-        ax = azar(3);
-        ay = azar(3);
-      } while ((ax & ay) == 1);
-      return;
-    }
-    ax = azar_de(a, 3);
-    ay = azar_de(b, 3);
-  }
-};
 
 // What is lit, coarsely, for telling how far a walker is from it: cells of 8 x 8 pixels, each
 // marked once something in it is lit, and each cell's Chebyshev distance in cells to the
@@ -521,7 +481,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
   static const Rango crece = rango(35000, 17);
   mapa.construir(x, y);
   circulo.construir(basex, basey, inc);
-  Generador g{estado_rand};
+  std::uint32_t estado = estado_rand;
   // The walker stands on a pixel lit before it came, so marked: it can neither fly from there
   // nor leave anything new by sticking. Most sticks are such, early in a run.
   bool fijo = false;
@@ -535,8 +495,8 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
     const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
     const long k = std::min({fijo ? 0 : mapa.libres(x, y), caja, n - hechas});
     if (k >= VUELO_MINIMO) {
-      const Vuelo v = volar(g.s, k, crece);
-      g.s = v.s;
+      const Vuelo v = volar(estado, k, crece);
+      estado = v.s;
       if (v.pasadas > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
       hechas += v.pasadas;
       volados += v.pasadas;
@@ -550,7 +510,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
       const long antes = hechas;
       const int celda_x = x / LADO, celda_y = y / LADO;
       int px = x, py = y;
-      std::uint32_t s = g.s;
+      std::uint32_t s = estado;
       if (Circulo::interior(px, py) >= 0) {
         int pos = py * ANCHO + px;
         while (hechas < n) {
@@ -584,7 +544,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
         }
       }
       if (hechas > antes) {
-        g.s = s;
+        estado = s;
         x = x1 = static_cast<std::int16_t>(px);
         y = y1 = static_cast<std::int16_t>(py);
         if (hechas == n) break;
@@ -601,7 +561,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
       // to the pass below.
       const long antes = hechas;
       int pos = donde, candidato = -1, angulo = an;
-      std::uint32_t s = g.s;
+      std::uint32_t s = estado;
       while (hechas < n) {
         std::uint32_t a = s * saltos.a[1] + saltos.c[1], b = s * saltos.a[2] + saltos.c[2];
         int sigue = 3;  // the draw after the pair
@@ -627,7 +587,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
         ++hechas;
       }
       if (hechas > antes) {
-        g.s = s;
+        estado = s;
         an = static_cast<std::int16_t>(angulo);
         x = static_cast<std::int16_t>(pos % ANCHO);
         y = static_cast<std::int16_t>(pos / ANCHO);
@@ -639,7 +599,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
     }
     // One pass as the program makes it, each draw worked out from the pass's first state, so
     // that the next pass's waits for one jump rather than for each draw in turn.
-    const std::uint32_t s = g.s;
+    const std::uint32_t s = estado;
     int d = 0;  // draws made in the pass
     const auto sacar = [&](int n_) { return azar_de(salto(s, ++d), n_); };
     std::uint32_t a = salto(s, 1), b = salto(s, 2);
@@ -675,10 +635,10 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
     if (sacar(35000) == 17 && getmaxx() > inc) {
       if (sacar(14) == 3) inc = static_cast<std::int16_t>(inc + 7);
     }
-    g.s = salto(s, d);
+    estado = salto(s, d);
     ++hechas;
   }
-  estado_rand = g.s;
+  estado_rand = estado;
   terminar(hechas, n);
   return {x, y, x1, y1, an, inc};
 }
