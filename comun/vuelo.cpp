@@ -26,17 +26,27 @@ constexpr long VUELO_MINIMO = 4;
 
 // The generator after k draws from s is A[k]·s + C[k] (mod 2^32).
 struct Saltos {
-  std::uint32_t a[64], c[64];
+  std::uint32_t a[128], c[128];
   constexpr Saltos() : a{}, c{} {
     a[0] = 1;
     c[0] = 0;
-    for (int k = 1; k < 64; ++k) {
+    for (int k = 1; k < 128; ++k) {
       a[k] = a[k - 1] * RAND_MUL;
       c[k] = c[k - 1] * RAND_MUL + 1u;
     }
   }
 };
 constexpr Saltos saltos;
+
+// The state k draws after s. Past the table, in steps along it: only a long run of null moves
+// in a row (one in 9^60) goes that far.
+inline std::uint32_t salto(std::uint32_t s, int k) {
+  while (k >= 128) [[unlikely]] {
+      s = s * saltos.a[127] + saltos.c[127];
+      k -= 127;
+    }
+  return s * saltos.a[k] + saltos.c[k];
+}
 
 // The 15-bit values (state bits 16 to 30) for which azar(n) == k: a range, as azar grows with
 // the value. Worked out with azar_de itself, so it cannot differ from the draw.
@@ -73,40 +83,12 @@ inline int paso(std::uint32_t estado) {
   const std::uint32_t v = estado & 0x7FFF0000u;
   return (v < tercios.uno) - (v >= tercios.dos);
 }
-// 1 where azar(3) is 1, as a number rather than a branch: a branch on it, right a third of
-// the time, would be mispredicted on every pass or so.
-inline unsigned medio(std::uint32_t estado) {
-  return (estado & 0x7FFF0000u) - tercios.uno < tercios.dos - tercios.uno;
+// Whether the pair (a, b) is the null move, azar(3) 1 in both, in one test: the compiler makes
+// two branches of two tests, the first of them right a third of the time.
+inline bool nulo(std::uint32_t a, std::uint32_t b) {
+  return std::max((a & 0x7FFF0000u) - tercios.uno, (b & 0x7FFF0000u) - tercios.uno) <
+         tercios.dos - tercios.uno;
 }
-
-// The generator kept in a register through a call.
-struct Generador {
-  std::uint32_t s;
-  int azar(int n) {
-    s = s * RAND_MUL + 1u;
-    return azar_de(s, n);
-  }
-  // vecino's draws: pairs until one is not (1, 1). The first pair and the one after it are
-  // worked out side by side and the right one picked without a branch: a branch on the null
-  // move, taken one time in nine at random, is mispredicted about as often. Only a second null
-  // move in a row (one in 81) branches.
-  void vecino(int& ax, int& ay) {
-    const std::uint32_t s1 = s * saltos.a[1] + saltos.c[1], s2 = s * saltos.a[2] + saltos.c[2];
-    const std::uint32_t s3 = s * saltos.a[3] + saltos.c[3], s4 = s * saltos.a[4] + saltos.c[4];
-    const bool nulo = medio(s1) & medio(s2);
-    const std::uint32_t a = nulo ? s3 : s1, b = nulo ? s4 : s2;
-    s = b;
-    if (nulo & medio(a) & medio(b)) [[unlikely]] {
-      do {
-        ax = azar(3);
-        ay = azar(3);
-      } while ((ax & ay) == 1);
-      return;
-    }
-    ax = azar_de(a, 3);
-    ay = azar_de(b, 3);
-  }
-};
 
 // What is lit, coarsely, for telling how far a walker is from it: cells of 8 x 8 pixels, each
 // marked once something in it is lit, and each cell's Chebyshev distance in cells to the
@@ -216,6 +198,25 @@ struct Mapa {
 
 Mapa mapa;
 
+// The launch circle's points as places on the screen, and -1 for those on its edge or off it,
+// whose neighbours are not all on it.
+struct Circulo {
+  std::int16_t inc = -1;
+  int punto[360];
+  void construir(std::int16_t basex, std::int16_t basey, std::int16_t r) {
+    inc = r;
+    for (int an = 0; an < 360; ++an) {
+      const Punto& p = punto_del_circulo(an, basex, basey, r, GRADOS);
+      punto[an] = interior(p.x, p.y);
+    }
+  }
+  static int interior(int x, int y) {
+    return x > 0 && x < ANCHO - 1 && y > 0 && y < ALTO - 1 ? y * ANCHO + x : -1;
+  }
+};
+
+Circulo circulo;
+
 // A free run: up to k passes, each a move (never the null one) and one further draw, stopped
 // before a pass whose further draw falls in `raro`: the passes made, the sum of their moves
 // and the generator after the last of them. Everything by value, so the caller's state never
@@ -223,7 +224,7 @@ Mapa mapa;
 struct Vuelo {
   std::uint32_t s;
   int dx, dy;
-  long pasadas;
+  long pasos;
 };
 
 Vuelo volar_llano(std::uint32_t t, long k, Rango raro) {
@@ -233,14 +234,14 @@ Vuelo volar_llano(std::uint32_t t, long k, Rango raro) {
     std::uint32_t a = t * saltos.a[1] + saltos.c[1];
     std::uint32_t b = t * saltos.a[2] + saltos.c[2];
     std::uint32_t c = t * saltos.a[3] + saltos.c[3];
-    if (medio(a) & medio(b)) [[unlikely]] {
+    if (nulo(a, b)) [[unlikely]] {
       // The null move is drawn again: the pair after it, and the further draw after that.
       std::uint32_t u = b;
       do {
         a = u * saltos.a[1] + saltos.c[1];
         b = u * saltos.a[2] + saltos.c[2];
         u = b;
-      } while (medio(a) & medio(b));
+      } while (nulo(a, b));
       c = b * saltos.a[1] + saltos.c[1];
     }
     if (raro.contiene(c)) [[unlikely]]
@@ -254,168 +255,163 @@ Vuelo volar_llano(std::uint32_t t, long k, Rango raro) {
 
 #if defined(__x86_64__)
 
-// The same free run, many passes side by side: lane p works out the pass that starts 3p draws
-// on, as it would be if no pass before it in the group drew its move again. The first lane
-// that draws again or whose further draw is rare ends the group: the passes before it are
-// made at once; one drawing again goes on from its second pair in the next group, which is a
-// pass like any other; a rare one ends the run. A group's end is picked without a branch.
-template <int L>
-struct Carriles {
-  std::uint32_t ma[L], ca[L], mb[L], cb[L], mc[L], cc[L];
-  constexpr Carriles() : ma{}, ca{}, mb{}, cb{}, mc{}, cc{} {
-    for (int p = 0; p < L; ++p) {
-      ma[p] = saltos.a[3 * p + 1], ca[p] = saltos.c[3 * p + 1];
-      mb[p] = saltos.a[3 * p + 2], cb[p] = saltos.c[3 * p + 2];
-      mc[p] = saltos.a[3 * p + 3], cc[p] = saltos.c[3 * p + 3];
-    }
+// The same free run, from the draws as a stream. A pass is a move pair, again while the pair is
+// null, then its further draw: where the passes start depends on the draws, but the draws
+// themselves do not, so they are classed in blocks of a fixed GRUPO draws straight from the
+// state, each block from the one before by a single jump, and the passes are found in the
+// classes with bit masks. The walk along the state no longer waits for where a pass ends.
+// A block's draws; its classes cover 8 more, where the passes that start in it end.
+constexpr int GRUPO = 56;
+constexpr int MAX_EN_GRUPO = GRUPO / 3 + 1;  // passes that can start in a block
+
+// For each draw of a block's window (bit i, draw i + 1 from the block's state): azar(3) is 0,
+// or 2, and the further draw's value is rare.
+struct Clases {
+  std::uint64_t cero, dos, raro;
+};
+
+// Where the tokens of 8 draws start, a pair null (two draws, the pass draws again) or not
+// (three: the pair and the further draw), for each byte of "the pair from here is null" bits
+// and each of the three places the first token can start: the starts (8 bits) and where the
+// next byte's first starts, 16 times it (the shift that picks its entry), in 16 bits each.
+struct Troceo {
+  std::uint64_t t[256];
+  constexpr Troceo() : t{} {
+    for (int n = 0; n < 256; ++n)
+      for (int e = 0; e < 3; ++e) {
+        int p = e;
+        std::uint64_t inicios = 0;
+        while (p < 8) {
+          inicios |= 1u << p;
+          p += (n >> p & 1) ? 2 : 3;
+        }
+        t[n] |= (inicios | std::uint64_t(16 * (p - 8)) << 8) << (16 * e);
+      }
   }
 };
-constexpr Carriles<8> carriles8;
-constexpr Carriles<16> carriles16;
+constexpr Troceo troceo;
 
-[[gnu::target("avx2")]] Vuelo volar_avx2(std::uint32_t t, long k, Rango raro) {
-#define CARGAR(v) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v))
-  const __m256i ma = CARGAR(carriles8.ma), ca = CARGAR(carriles8.ca);
-  const __m256i mb = CARGAR(carriles8.mb), cb = CARGAR(carriles8.cb);
-  const __m256i mc = CARGAR(carriles8.mc), cc = CARGAR(carriles8.cc);
-#undef CARGAR
-  const __m256i bits = _mm256_set1_epi32(0x7FFF0000);
+// The window's multipliers, draw i + 1 in lane i.
+struct Ventana {
+  std::uint32_t m[64], c[64];
+  constexpr Ventana() : m{}, c{} {
+    for (int i = 0; i < 64; ++i) m[i] = saltos.a[i + 1], c[i] = saltos.c[i + 1];
+  }
+};
+constexpr Ventana ventana;
+
+// Classes `grupos` blocks, the first from the state s, in c: each CPU's way of its own, called
+// once for several blocks.
+[[gnu::target("avx2")]] void clasificar_avx2(std::uint32_t s, int grupos, Rango raro, Clases* c) {
   // The values are below 2^31, so signed compares do.
-  const __m256i uno_1 = _mm256_set1_epi32(static_cast<int>(tercios.uno) - 1);
+  const __m256i bits = _mm256_set1_epi32(0x7FFF0000);
   const __m256i uno = _mm256_set1_epi32(static_cast<int>(tercios.uno));
   const __m256i dos_1 = _mm256_set1_epi32(static_cast<int>(tercios.dos) - 1);
-  const __m256i dos = _mm256_set1_epi32(static_cast<int>(tercios.dos));
   const __m256i raro_1 = _mm256_set1_epi32(static_cast<int>(raro.bajo << 16) - 1);
   const __m256i raro_fin = _mm256_set1_epi32(static_cast<int>((raro.bajo + raro.ancho + 1) << 16));
-  const __m256i orden = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i sx = _mm256_setzero_si256(), sy = _mm256_setzero_si256();
-  long j = 0;
-  for (;;) {
-    const __m256i s = _mm256_set1_epi32(static_cast<int>(t));
-    const __m256i a = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(s, ma), ca), bits);
-    const __m256i b = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(s, mb), cb), bits);
-    const __m256i c = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(s, mc), cc), bits);
-    const __m256i medio_a =
-        _mm256_and_si256(_mm256_cmpgt_epi32(a, uno_1), _mm256_cmpgt_epi32(dos, a));
-    const __m256i medio_b =
-        _mm256_and_si256(_mm256_cmpgt_epi32(b, uno_1), _mm256_cmpgt_epi32(dos, b));
-    const __m256i nulo = _mm256_and_si256(medio_a, medio_b);
-    const __m256i es_raro =
-        _mm256_and_si256(_mm256_cmpgt_epi32(c, raro_1), _mm256_cmpgt_epi32(raro_fin, c));
-    const long limite = std::min(8L, k - j);
-    const unsigned dentro = (1u << limite) - 1;
-    const unsigned m_nulo =
-        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(nulo))) & dentro;
-    const unsigned m_raro =
-        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(es_raro))) & dentro;
-    const unsigned f = static_cast<unsigned>(__builtin_ctz(m_nulo | m_raro | (1u << limite)));
-    const __m256i hechos = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(f)), orden);
-    const __m256i dx = _mm256_sub_epi32(_mm256_cmpgt_epi32(a, dos_1), _mm256_cmpgt_epi32(uno, a));
-    const __m256i dy = _mm256_sub_epi32(_mm256_cmpgt_epi32(b, dos_1), _mm256_cmpgt_epi32(uno, b));
-    sx = _mm256_add_epi32(sx, _mm256_and_si256(dx, hechos));
-    sy = _mm256_add_epi32(sy, _mm256_and_si256(dy, hechos));
-    j += f;
-    const unsigned otra = m_nulo >> f & 1u;  // lane f draws again: its pass goes on
-    const unsigned salto = 3 * f + 2 * otra;
-    t = t * saltos.a[salto] + saltos.c[salto];
-    if (f < 8 && !otra) break;  // a rare draw, or the passes allowed, reached
+  for (int g = 0; g < grupos; ++g) {
+    const __m256i e = _mm256_set1_epi32(static_cast<int>(s));
+    Clases r{0, 0, 0};
+    for (int v = 0; v < 8; ++v) {
+      const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ventana.m + 8 * v));
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ventana.c + 8 * v));
+      const __m256i x = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(e, m), a), bits);
+      const __m256i raros =
+          _mm256_and_si256(_mm256_cmpgt_epi32(x, raro_1), _mm256_cmpgt_epi32(raro_fin, x));
+      r.cero |= std::uint64_t{static_cast<std::uint8_t>(
+                    _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(uno, x))))}
+                << (8 * v);
+      r.dos |= std::uint64_t{static_cast<std::uint8_t>(
+                   _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(x, dos_1))))}
+               << (8 * v);
+      r.raro |=
+          std::uint64_t{static_cast<std::uint8_t>(_mm256_movemask_ps(_mm256_castsi256_ps(raros)))}
+          << (8 * v);
+    }
+    c[g] = r;
+    s = s * saltos.a[GRUPO] + saltos.c[GRUPO];
   }
-  alignas(32) int vx[8], vy[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(vx), sx);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(vy), sy);
-  int dx = 0, dy = 0;
-  for (int p = 0; p < 8; ++p) dx += vx[p], dy += vy[p];
-  return {t, dx, dy, j};
 }
 
-// With AVX-512, three sets of 16 lanes: the passes as they start with no redraw before them
-// in the group, with one, and with two. A lane that draws again goes on in the next set from
-// the same lane, so a group ends only at a third redraw, a rare draw or the passes allowed.
-struct Juegos {
-  std::uint32_t m[3][3][16], c[3][3][16];  // set, draw of the pass (a, b, further), lane
-  constexpr Juegos() : m{}, c{} {
-    for (int q = 0; q < 3; ++q)
-      for (int d = 0; d < 3; ++d)
-        for (int p = 0; p < 16; ++p) {
-          m[q][d][p] = saltos.a[3 * p + 2 * q + d + 1];
-          c[q][d][p] = saltos.c[3 * p + 2 * q + d + 1];
-        }
+[[gnu::target("avx512f")]] void clasificar_avx512(std::uint32_t s, int grupos, Rango raro,
+                                                  Clases* c) {
+  __m512i m[4], a[4];
+  for (int v = 0; v < 4; ++v) {
+    m[v] = _mm512_loadu_si512(ventana.m + 16 * v);
+    a[v] = _mm512_loadu_si512(ventana.c + 16 * v);
   }
-};
-constexpr Juegos juegos;
-
-[[gnu::target("avx512f")]] Vuelo volar_avx512(std::uint32_t t, long k, Rango raro) {
-  __m512i m[3][3], c[3][3];
-  for (int q = 0; q < 3; ++q)
-    for (int d = 0; d < 3; ++d) {
-      m[q][d] = _mm512_loadu_si512(juegos.m[q][d]);
-      c[q][d] = _mm512_loadu_si512(juegos.c[q][d]);
-    }
   const __m512i bits = _mm512_set1_epi32(0x7FFF0000);
   const __m512i uno = _mm512_set1_epi32(static_cast<int>(tercios.uno));
   const __m512i dos = _mm512_set1_epi32(static_cast<int>(tercios.dos));
   const __m512i raro_bajo = _mm512_set1_epi32(static_cast<int>(raro.bajo << 16));
   const __m512i raro_fin = _mm512_set1_epi32(static_cast<int>((raro.bajo + raro.ancho + 1) << 16));
-  const __m512i mas = _mm512_set1_epi32(1), menos = _mm512_set1_epi32(-1);
-  __m512i sx = _mm512_setzero_si512(), sy = _mm512_setzero_si512();
-  long j = 0;
-  for (;;) {
-    const __m512i s = _mm512_set1_epi32(static_cast<int>(t));
-    __mmask16 bajo_a[3], alto_a[3], bajo_b[3], alto_b[3];
-    unsigned nulo[3], especial[3];
-    for (int q = 0; q < 3; ++q) {
-      const __m512i a =
-          _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, m[q][0]), c[q][0]), bits);
-      const __m512i b =
-          _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, m[q][1]), c[q][1]), bits);
-      const __m512i e =
-          _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(s, m[q][2]), c[q][2]), bits);
-      bajo_a[q] = _mm512_cmplt_epi32_mask(a, uno);
-      alto_a[q] = _mm512_cmpge_epi32_mask(a, dos);
-      bajo_b[q] = _mm512_cmplt_epi32_mask(b, uno);
-      alto_b[q] = _mm512_cmpge_epi32_mask(b, dos);
-      nulo[q] =
-          static_cast<unsigned>(~(bajo_a[q] | alto_a[q]) & ~(bajo_b[q] | alto_b[q])) & 0xFFFFu;
-      especial[q] =
-          nulo[q] | (_mm512_cmpge_epi32_mask(e, raro_bajo) & _mm512_cmplt_epi32_mask(e, raro_fin));
+  for (int g = 0; g < grupos; ++g) {
+    const __m512i e = _mm512_set1_epi32(static_cast<int>(s));
+    Clases r{0, 0, 0};
+    for (int v = 0; v < 4; ++v) {
+      const __m512i x = _mm512_and_si512(_mm512_add_epi32(_mm512_mullo_epi32(e, m[v]), a[v]), bits);
+      r.cero |= std::uint64_t{_mm512_cmplt_epi32_mask(x, uno)} << (16 * v);
+      r.dos |= std::uint64_t{_mm512_cmpge_epi32_mask(x, dos)} << (16 * v);
+      r.raro |= std::uint64_t{static_cast<std::uint16_t>(_mm512_cmpge_epi32_mask(x, raro_bajo) &
+                                                         _mm512_cmplt_epi32_mask(x, raro_fin))}
+                << (16 * v);
     }
-    const long limite = std::min(16L, k - j);
-    const unsigned dentro = (1u << limite) - 1, tope = 1u << limite;
-    // Set q covers lanes f[q] to f[q + 1]; a lane past the passes allowed ends the group.
-    const unsigned f0 = static_cast<unsigned>(__builtin_ctz((especial[0] & dentro) | tope));
-    const unsigned r0 = (nulo[0] & dentro) >> f0 & 1u;
-    const unsigned desde1 = ~((1u << f0) - 1);
-    const unsigned g1 =
-        static_cast<unsigned>(__builtin_ctz((especial[1] & dentro & desde1) | tope));
-    const unsigned f1 = r0 ? g1 : f0;
-    const unsigned r1 = r0 & (nulo[1] & dentro) >> f1;
-    const unsigned desde2 = ~((1u << f1) - 1);
-    const unsigned g2 =
-        static_cast<unsigned>(__builtin_ctz((especial[2] & dentro & desde2) | tope));
-    const unsigned f2 = (r1 & 1u) ? g2 : f1;
-    const unsigned r2 = r1 & (nulo[2] & dentro) >> f2 & 1u;
-    const unsigned en0 = (1u << f0) - 1, en1 = ((1u << f1) - 1) & desde1,
-                   en2 = ((1u << f2) - 1) & desde2;
-    const __mmask16 en[3] = {static_cast<__mmask16>(en0), static_cast<__mmask16>(en1),
-                             static_cast<__mmask16>(en2)};
-    for (int q = 0; q < 3; ++q) {
-      sx = _mm512_mask_add_epi32(sx, en[q] & bajo_a[q], sx, mas);
-      sx = _mm512_mask_add_epi32(sx, en[q] & alto_a[q], sx, menos);
-      sy = _mm512_mask_add_epi32(sy, en[q] & bajo_b[q], sy, mas);
-      sy = _mm512_mask_add_epi32(sy, en[q] & alto_b[q], sy, menos);
-    }
-    j += f2;
-    const unsigned redibujos = r0 + (r1 & 1u) + r2;
-    const unsigned salto = 3 * f2 + 2 * redibujos;
-    t = t * saltos.a[salto] + saltos.c[salto];
-    if (f2 < 16 && !r2) break;  // a rare draw, or the passes allowed, reached
+    c[g] = r;
+    s = s * saltos.a[GRUPO] + saltos.c[GRUPO];
   }
-  alignas(64) int vx[16], vy[16];
-  _mm512_store_si512(vx, sx);
-  _mm512_store_si512(vy, sy);
-  int dx = 0, dy = 0;
-  for (int p = 0; p < 16; ++p) dx += vx[p], dy += vy[p];
-  return {t, dx, dy, j};
+}
+
+// Up to k passes of a free run from blocks the CPU's own way classes.
+template <void (*clasificar)(std::uint32_t, int, Rango, Clases*)>
+[[gnu::target("popcnt,bmi,bmi2")]] Vuelo volar_por_grupos(std::uint32_t t, long k, Rango raro) {
+  Clases clases[8];
+  long hechas = 0;
+  int sx = 0, sy = 0;
+  unsigned entrada = 0;   // 16 times where the block's first token starts
+  std::uint32_t fin = t;  // the state after the last pass made: fin advanced by tras draws
+  int tras = 0;
+  for (;;) {
+    const int grupos = static_cast<int>(std::min<long>(8, (k - hechas) / MAX_EN_GRUPO + 1));
+    clasificar(t, grupos, raro, clases);
+    for (int g = 0; g < grupos; ++g) {
+      const Clases& c = clases[g];
+      const std::uint64_t medio = ~(c.cero | c.dos);
+      const std::uint64_t nulo = medio & medio >> 1;
+      std::uint64_t inicios = 0;
+      for (int b = 0; b < GRUPO / 8; ++b) {
+        const std::uint64_t r = troceo.t[nulo >> (8 * b) & 0xFF] >> entrada;
+        inicios |= (r & 0xFF) << (8 * b);
+        entrada = static_cast<unsigned>(r >> 8 & 0xFF);
+      }
+      std::uint64_t pares = inicios & ~nulo;  // the passes' moves, by their first draw
+      long n = __builtin_popcountll(pares);
+      const bool ultimo = hechas + n >= k || ((pares << 2) & c.raro);
+      if (ultimo) [[unlikely]] {
+        if (hechas + n >= k) {
+          std::uint64_t p = pares;
+          for (long i = 1; i < k - hechas; ++i) p &= p - 1;
+          pares &= (p & -p) * 2 - 1;
+        }
+        // A pass whose further draw is rare is not made, nor any after it.
+        const std::uint64_t raros = (pares << 2) & c.raro;
+        if (raros) pares &= (raros & -raros) / 4 - 1;
+        n = __builtin_popcountll(pares);
+      }
+      const std::uint64_t segundos = pares << 1;
+      sx += __builtin_popcountll(pares & c.cero) - __builtin_popcountll(pares & c.dos);
+      sy += __builtin_popcountll(segundos & c.cero) - __builtin_popcountll(segundos & c.dos);
+      hechas += n;
+      if (pares) {
+        fin = t;
+        tras = 66 - __builtin_clzll(pares);  // past the last pass's further draw
+      }
+      if (ultimo) {
+        fin = fin * saltos.a[tras] + saltos.c[tras];
+        return {fin, sx, sy, hechas};
+      }
+      t = t * saltos.a[GRUPO] + saltos.c[GRUPO];
+    }
+  }
 }
 
 #endif
@@ -424,8 +420,8 @@ using Volar = Vuelo (*)(std::uint32_t, long, Rango);
 
 Volar via_de(vuelo::Via v) {
 #if defined(__x86_64__)
-  if (v == vuelo::AVX512) return volar_avx512;
-  if (v == vuelo::AVX2) return volar_avx2;
+  if (v == vuelo::AVX512) return volar_por_grupos<clasificar_avx512>;
+  if (v == vuelo::AVX2) return volar_por_grupos<clasificar_avx2>;
 #endif
   (void)v;
   return volar_llano;
@@ -445,13 +441,13 @@ inline void trasladar(std::int16_t& x, std::int16_t& y, std::int16_t& x1, std::i
   y1 = y;
 }
 
-// pasada: counted from the call's first pass, which is the countdown's desde-th (from 0).
-inline void anotar_corte(long desde, long pasada) {
-  if (vuelo::cortes) vuelo::cortes->push_back(desde + pasada);
+// paso: counted from the call's first pass, which is the countdown's desde-th (from 0).
+inline void anotar_corte(long desde, long paso) {
+  if (vuelo::cortes) vuelo::cortes->push_back(desde + paso);
 }
 
 // This pass and those the countdown lets by after it.
-long pasadas_permitidas() {
+long pasos_permitidos() {
   return 1 + std::max(plataforma::pasos_libres, 0L);
 }
 
@@ -480,11 +476,12 @@ void terminar(long n, long permitidas) {
 
 vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::int16_t inc,
                           std::int16_t basex, std::int16_t basey) {
-  const long n = pasadas_permitidas();
+  const long n = pasos_permitidos();
   std::int16_t x1 = 0, y1 = 0;
   static const Rango crece = rango(35000, 17);
   mapa.construir(x, y);
-  Generador g{estado_rand};
+  circulo.construir(basex, basey, inc);
+  std::uint32_t estado = estado_rand;
   // The walker stands on a pixel lit before it came, so marked: it can neither fly from there
   // nor leave anything new by sticking. Most sticks are such, early in a run.
   bool fijo = false;
@@ -493,28 +490,129 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
   while (hechas < n) {
     if (ceder(desde, volados, hechas)) [[unlikely]]
       break;
-    long k = fijo ? 0 : mapa.libres(x, y);
+    // Worked out whole and tested once: near the cluster, where most passes are, each test
+    // on the way was a guess.
+    const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
+    const long k = std::min({fijo ? 0 : mapa.libres(x, y), caja, n - hechas});
     if (k >= VUELO_MINIMO) {
-      const long caja = inc - std::max(std::abs(x - basex), std::abs(y - basey));
-      k = std::min({k, caja, n - hechas});
-    }
-    if (k >= VUELO_MINIMO) {
-      const Vuelo v = volar(g.s, k, crece);
-      g.s = v.s;
-      if (v.pasadas > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
-      hechas += v.pasadas;
-      volados += v.pasadas;
-      if (v.pasadas == k) continue;
+      const Vuelo v = volar(estado, k, crece);
+      estado = v.s;
+      if (v.pasos > 0) trasladar(x, y, x1, y1, v.dx, v.dy);
+      hechas += v.pasos;
+      volados += v.pasos;
+      if (v.pasos == k) continue;
       anotar_corte(primera, hechas);
+    } else if (!fijo) {
+      // Moves near the cluster, where the walker cannot fly, in a loop of their own while it
+      // stays in its cell, as far from the cluster as it was: two screen writes each. A stick,
+      // the box's edge, the screen's or a rare draw is left to the pass below; a new cell, to
+      // the test for a flight.
+      const long antes = hechas;
+      const int celda_x = x / LADO, celda_y = y / LADO;
+      int px = x, py = y;
+      std::uint32_t s = estado;
+      if (Circulo::interior(px, py) >= 0) {
+        int pos = py * ANCHO + px;
+        while (hechas < n) {
+          std::uint32_t a = s * saltos.a[1] + saltos.c[1], b = s * saltos.a[2] + saltos.c[2];
+          int sigue = 3;
+          if (nulo(a, b)) [[unlikely]] {
+            a = s * saltos.a[3] + saltos.c[3], b = s * saltos.a[4] + saltos.c[4];
+            if (nulo(a, b)) break;
+            sigue = 5;
+          }
+          const int cx = px + 1 - azar_de(a, 3), cy = py + 1 - azar_de(b, 3);
+          const int c = cy * ANCHO + cx;
+          if (pixeles[c] != 0) break;
+          const std::uint32_t ultimo = s * saltos.a[sigue] + saltos.c[sigue];
+          if (crece.contiene(ultimo)) [[unlikely]] {
+            anotar_corte(primera, hechas);
+            break;
+          }
+          if (fueracaja(static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy), basex, basey,
+                        inc) ||
+              Circulo::interior(cx, cy) < 0)
+            break;
+          pixeles[pos] = 0;
+          pixeles[c] = 15;
+          pos = c;
+          px = cx;
+          py = cy;
+          s = ultimo;
+          ++hechas;
+          if (px / LADO != celda_x || py / LADO != celda_y) break;
+        }
+      }
+      if (hechas > antes) {
+        estado = s;
+        x = x1 = static_cast<std::int16_t>(px);
+        y = y1 = static_cast<std::int16_t>(py);
+        if (hechas == n) break;
+        continue;
+      }
     }
-    // One pass as the program makes it.
-    int ax, ay;
-    g.vecino(ax, ay);
-    x1 = static_cast<std::int16_t>(x + 1 - ax);
-    y1 = static_cast<std::int16_t>(y + 1 - ay);
+    if (fijo && circulo.inc != inc) [[unlikely]]
+      circulo.construir(basex, basey, inc);
+    const int donde = fijo ? circulo.interior(x, y) : -1;
+    if (donde >= 0) {
+      // Sticks where the walker stands, on a pixel lit before it came, each launching it onto
+      // another such away from the screen's edge: they change nothing but the generator and
+      // where it stands, and need only the screen read. Any other pass, or a rare draw, is left
+      // to the pass below.
+      const long antes = hechas;
+      int pos = donde, candidato = -1, angulo = an;
+      std::uint32_t s = estado;
+      while (hechas < n) {
+        std::uint32_t a = s * saltos.a[1] + saltos.c[1], b = s * saltos.a[2] + saltos.c[2];
+        int sigue = 3;  // the draw after the pair
+        if (nulo(a, b)) [[unlikely]] {
+          a = s * saltos.a[3] + saltos.c[3], b = s * saltos.a[4] + saltos.c[4];
+          if (nulo(a, b)) break;
+          sigue = 5;
+        }
+        const int c = pos + ANCHO + 1 - azar_de(a, 3) - ANCHO * azar_de(b, 3);
+        if (pixeles[c] == 0) break;
+        const std::uint32_t u = s * saltos.a[sigue] + saltos.c[sigue];
+        const std::uint32_t ultimo = s * saltos.a[sigue + 1] + saltos.c[sigue + 1];
+        if (crece.contiene(ultimo)) [[unlikely]] {
+          anotar_corte(primera, hechas);
+          break;
+        }
+        const int nuevo = azar_de(u, 360), q = circulo.punto[nuevo];
+        if (q < 0 || pixeles[q] == 0) break;
+        pos = q;
+        candidato = c;
+        angulo = nuevo;
+        s = ultimo;
+        ++hechas;
+      }
+      if (hechas > antes) {
+        estado = s;
+        an = static_cast<std::int16_t>(angulo);
+        x = static_cast<std::int16_t>(pos % ANCHO);
+        y = static_cast<std::int16_t>(pos / ANCHO);
+        x1 = static_cast<std::int16_t>(candidato % ANCHO);
+        y1 = static_cast<std::int16_t>(candidato / ANCHO);
+        volados += hechas - antes;
+        if (hechas == n) break;
+      }
+    }
+    // One pass as the program makes it, each draw worked out from the pass's first state, so
+    // that the next pass's waits for one jump rather than for each draw in turn.
+    const std::uint32_t s = estado;
+    int d = 0;  // draws made in the pass
+    const auto sacar = [&](int n_) { return azar_de(salto(s, ++d), n_); };
+    std::uint32_t a = salto(s, 1), b = salto(s, 2);
+    d = 2;
+    while (nulo(a, b)) [[unlikely]] {
+        a = salto(s, d + 1), b = salto(s, d + 2);
+        d += 2;
+      }
+    x1 = static_cast<std::int16_t>(x + 1 - azar_de(a, 3));
+    y1 = static_cast<std::int16_t>(y + 1 - azar_de(b, 3));
     if (getpixel(x1, y1) != 0) {
       if (!fijo) mapa.quedar(x, y);
-      an = static_cast<std::int16_t>(g.azar(360));
+      an = static_cast<std::int16_t>(sacar(360));
       const Punto& p = punto_del_circulo(an, basex, basey, inc, GRADOS);
       x = p.x;
       y = p.y;
@@ -528,18 +626,19 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
     putpixel(x, y, 15);
     if (fueracaja(x, y, basex, basey, inc)) {
       putpixel(x, y, 0);
-      an = static_cast<std::int16_t>(g.azar(360));
+      an = static_cast<std::int16_t>(sacar(360));
       const Punto& p = punto_del_circulo(an, basex, basey, inc, GRADOS);
       x = p.x;
       y = p.y;
       fijo = getpixel(x, y) != 0;
     }
-    if (g.azar(35000) == 17 && getmaxx() > inc) {
-      if (g.azar(14) == 3) inc = static_cast<std::int16_t>(inc + 7);
+    if (sacar(35000) == 17 && getmaxx() > inc) {
+      if (sacar(14) == 3) inc = static_cast<std::int16_t>(inc + 7);
     }
+    estado = salto(s, d);
     ++hechas;
   }
-  estado_rand = g.s;
+  estado_rand = estado;
   terminar(hechas, n);
   return {x, y, x1, y1, an, inc};
 }
@@ -569,6 +668,16 @@ Via mejor() {
 
 void elegir(Via v) {
   if (disponible(v)) volar = via_de(v);
+}
+
+Tramo tramo(Via v, std::uint32_t s, long k, int n, int valor) {
+  // Worked out once for each rare draw the tests ask for in turn.
+  static int visto_n = -1, visto_valor = -1;
+  static Rango raro;
+  if (n != visto_n || valor != visto_valor)
+    raro = rango(n, valor), visto_n = n, visto_valor = valor;
+  const Vuelo r = via_de(v)(s, k, raro);
+  return {r.s, r.dx, r.dy, r.pasos};
 }
 
 }  // namespace vuelo

@@ -33,8 +33,14 @@ struct Troco {
 Troco troco(std::int16_t x, std::int16_t y, std::int16_t an, std::int16_t inc, std::int16_t basex,
             std::int16_t basey);
 
+// Looked at once every MIRAR passes, where the countdown is a multiple of it: the program's
+// loop asks every pass, and a test of the countdown it has just counted down costs it next to
+// nothing, where the loads and compares of the whole question cost it a tenth.
+constexpr long MIRAR = 1L << 12;
 inline bool conviene() {
   const long libres = plataforma::pasos_libres;
+  if (libres % MIRAR != 0) [[likely]]
+    return false;
   return libres >= UMBRAL - 1 && libres <= hasta && atajos;
 }
 
@@ -65,6 +71,16 @@ enum Via { LLANA, AVX2, AVX512 };
 bool disponible(Via v);
 Via mejor();
 void elegir(Via v);
+
+// A free run made the way v, for the tests: up to k passes from the generator's state s, stopped
+// before the first whose further draw gives azar(n) == valor; the state after the passes made,
+// the sum of their moves and how many.
+struct Tramo {
+  std::uint32_t s;
+  int dx, dy;
+  long pasos;
+};
+Tramo tramo(Via v, std::uint32_t s, long k, int n, int valor);
 
 // Where set, each pass at which a free run stopped short before a rare draw, counted from the
 // first pass (0) of the countdown then running: the tests aim a run's end at them.

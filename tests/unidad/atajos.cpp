@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "caminante.h"
 #include "grafico.h"
 #include "marco.h"
 #include "programas.h"
@@ -123,9 +124,12 @@ TEST_P(Atajos, CorridasAlAzar) {
   std::mt19937 azar(20260101u + GetParam());
   for (const Caso& c : casos) {
     const mv::Programa& p = *mv::buscar_programa(c.programa);
-    for (int i = 0; i < 6; ++i) {
+    // Half of them early in a run, where most walkers stick where they are launched or walk
+    // along the cluster, and half as long as the case goes.
+    for (int i = 0; i < 12; ++i) {
       const long reloj = std::uniform_int_distribution<long>(0, 65535)(azar);
-      const long pasos = std::uniform_int_distribution<long>(1, c.pasos_max)(azar);
+      const long pasos =
+          std::uniform_int_distribution<long>(1, i % 2 ? c.pasos_max / 4 : c.pasos_max)(azar);
       const std::string caso = std::string(c.programa) + " reloj " + std::to_string(reloj) + ", " +
                                std::to_string(pasos) + " pasos";
       igual(correr(p, reloj, pasos, false, {}), correr(p, reloj, pasos, true, {}), caso);
@@ -186,6 +190,49 @@ TEST_P(Atajos, CortesEnLosRaros) {
         igual(correr(p, reloj, corte + 50000, false, citas),
               correr(p, reloj, corte + 50000, true, citas), caso);
       }
+    }
+  }
+}
+
+// Free passes as the program makes them, with the kit's own draws: the walker's neighbour, then
+// the further draw; the run stops before a pass whose further draw is rare.
+mv::vuelo::Tramo pasos_en_vuelo(std::uint32_t s, long k, int n, int valor) {
+  mv::estado_rand = s;
+  mv::vuelo::Tramo t{s, 0, 0, 0};
+  for (; t.pasos < k; ++t.pasos) {
+    std::int16_t x1, y1;
+    mv::vecino(0, 0, x1, y1);
+    if (mv::azar(n) == valor) break;
+    t.s = mv::estado_rand;
+    t.dx += x1;
+    t.dy += y1;
+  }
+  return t;
+}
+
+// The free runs alone, made this way, against those passes, from random states and lengths:
+// the rare draws that end a run made common (one pass in three, one in fifty) so that runs end
+// at every place a block of draws can end them, and lengths short and long, so that the budget
+// ends them at every place too.
+TEST_P(Atajos, VuelosComoLosPasos) {
+  std::mt19937 azar(4242u + GetParam());
+  struct Raro {
+    int n, valor;
+  };
+  for (const Raro r : {Raro{35000, 17}, Raro{50, 3}, Raro{3, 1}, Raro{3, 0}}) {
+    for (int i = 0; i < 4000; ++i) {
+      const std::uint32_t s = static_cast<std::uint32_t>(azar());
+      const long k = i % 2 ? std::uniform_int_distribution<long>(1, 80)(azar)
+                           : std::uniform_int_distribution<long>(1, 5000)(azar);
+      const mv::vuelo::Tramo a = pasos_en_vuelo(s, k, r.n, r.valor);
+      const mv::vuelo::Tramo b = mv::vuelo::tramo(GetParam(), s, k, r.n, r.valor);
+      const std::string caso = "estado " + std::to_string(s) + ", " + std::to_string(k) +
+                               " pasos, raro azar(" + std::to_string(r.n) +
+                               ") == " + std::to_string(r.valor);
+      ASSERT_EQ(a.pasos, b.pasos) << caso;
+      ASSERT_EQ(a.s, b.s) << caso;
+      ASSERT_EQ(a.dx, b.dx) << caso;
+      ASSERT_EQ(a.dy, b.dy) << caso;
     }
   }
 }
