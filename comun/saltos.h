@@ -9,13 +9,14 @@
 
 namespace mv::salto {
 
-// The generator after k draws from s is a[k]·s + c[k] (mod 2^32).
+// The generator after k draws from s is a[k]·s + c[k] (mod 2^32), for k below TABLA.
+constexpr int TABLA = 128;
 struct Saltos {
-  std::uint32_t a[64], c[64];
+  std::uint32_t a[TABLA], c[TABLA];
   constexpr Saltos() : a{}, c{} {
     a[0] = 1;
     c[0] = 0;
-    for (int k = 1; k < 64; ++k) {
+    for (int k = 1; k < TABLA; ++k) {
       a[k] = a[k - 1] * RAND_MUL;
       c[k] = c[k - 1] * RAND_MUL + 1u;
     }

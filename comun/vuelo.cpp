@@ -8,6 +8,7 @@
 #include "grafico.h"
 #include "marco.h"
 #include "plataforma.h"
+#include "saltos.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -24,26 +25,14 @@ constexpr long PAUSA = 16 * TRAMO;
 // Free runs shorter than this are made as ordinary passes.
 constexpr long VUELO_MINIMO = 4;
 
-// The generator after k draws from s is A[k]·s + C[k] (mod 2^32).
-struct Saltos {
-  std::uint32_t a[128], c[128];
-  constexpr Saltos() : a{}, c{} {
-    a[0] = 1;
-    c[0] = 0;
-    for (int k = 1; k < 128; ++k) {
-      a[k] = a[k - 1] * RAND_MUL;
-      c[k] = c[k - 1] * RAND_MUL + 1u;
-    }
-  }
-};
-constexpr Saltos saltos;
+using salto::saltos;
 
 // The state k draws after s. Past the table, in steps along it: only a long run of null moves
 // in a row (one in 9^60) goes that far.
-inline std::uint32_t salto(std::uint32_t s, int k) {
-  while (k >= 128) [[unlikely]] {
-      s = s * saltos.a[127] + saltos.c[127];
-      k -= 127;
+inline std::uint32_t saltar(std::uint32_t s, int k) {
+  while (k >= salto::TABLA) [[unlikely]] {
+      s = s * saltos.a[salto::TABLA - 1] + saltos.c[salto::TABLA - 1];
+      k -= salto::TABLA - 1;
     }
   return s * saltos.a[k] + saltos.c[k];
 }
@@ -601,11 +590,11 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
     // that the next pass's waits for one jump rather than for each draw in turn.
     const std::uint32_t s = estado;
     int d = 0;  // draws made in the pass
-    const auto sacar = [&](int n_) { return azar_de(salto(s, ++d), n_); };
-    std::uint32_t a = salto(s, 1), b = salto(s, 2);
+    const auto sacar = [&](int n_) { return azar_de(saltar(s, ++d), n_); };
+    std::uint32_t a = saltar(s, 1), b = saltar(s, 2);
     d = 2;
     while (nulo(a, b)) [[unlikely]] {
-        a = salto(s, d + 1), b = salto(s, d + 2);
+        a = saltar(s, d + 1), b = saltar(s, d + 2);
         d += 2;
       }
     x1 = static_cast<std::int16_t>(x + 1 - azar_de(a, 3));
@@ -635,7 +624,7 @@ vuelo::Troco vuelo::troco(std::int16_t x, std::int16_t y, std::int16_t an, std::
     if (sacar(35000) == 17 && getmaxx() > inc) {
       if (sacar(14) == 3) inc = static_cast<std::int16_t>(inc + 7);
     }
-    estado = salto(s, d);
+    estado = saltar(s, d);
     ++hechas;
   }
   estado_rand = estado;

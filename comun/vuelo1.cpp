@@ -10,6 +10,27 @@
 
 namespace mv {
 
+namespace {
+
+// A pass's move: the candidate next to (x, y), drawn from s as the walk draws it, a null move
+// drawn again; gives the state the kept pair was drawn from, which the pass's next draws follow.
+inline std::uint32_t candidato(std::uint32_t s, std::int16_t x, std::int16_t y, std::int16_t& x1,
+                               std::int16_t& y1) {
+  using salto::tras;
+  int ax = azar_de(tras(s, 1), 3), ay = azar_de(tras(s, 2), 3);
+  // Tested as one, as vecino does: a test of each is a one-in-three guess.
+  while ((ax & ay) == 1) [[unlikely]] {
+      s = tras(s, 2);
+      ax = azar_de(tras(s, 1), 3);
+      ay = azar_de(tras(s, 2), 3);
+    }
+  x1 = static_cast<std::int16_t>(x + 1 - ax);
+  y1 = static_cast<std::int16_t>(y + 1 - ay);
+  return s;
+}
+
+}  // namespace
+
 vuelo1::Sueltos vuelo1::sueltos(std::int16_t x, std::int16_t y) {
   const long n = 1 + std::max(plataforma::pasos_libres, 0L);
   const int ancho = getmaxx() / 3, alto = getmaxy() / 3;
@@ -18,16 +39,7 @@ vuelo1::Sueltos vuelo1::sueltos(std::int16_t x, std::int16_t y) {
   std::int16_t x1 = 0, y1 = 0;
   using salto::tras;
   for (long h = 0; h < n; ++h) {
-    std::uint32_t base = s;
-    int ax = azar_de(tras(base, 1), 3), ay = azar_de(tras(base, 2), 3);
-    // Tested as one, as vecino does: a test of each is a one-in-three guess.
-    while ((ax & ay) == 1) [[unlikely]] {
-        base = tras(base, 2);
-        ax = azar_de(tras(base, 1), 3);
-        ay = azar_de(tras(base, 2), 3);
-      }
-    x1 = static_cast<std::int16_t>(x + 1 - ax);
-    y1 = static_cast<std::int16_t>(y + 1 - ay);
+    const std::uint32_t base = candidato(s, x, y, x1, y1);
     if (getpixel(x1, y1) != 0) {
       x = static_cast<std::int16_t>(azar_de(tras(base, 3), ancho));
       y = static_cast<std::int16_t>(azar_de(tras(base, 4), alto));
@@ -59,15 +71,7 @@ vuelo1::Sueltos vuelo1::racimo(std::int16_t x, std::int16_t y) {
   std::int16_t x1 = 0, y1 = 0;
   using salto::tras;
   for (long h = 0; h < n; ++h) {
-    std::uint32_t base = s;
-    int ax = azar_de(tras(base, 1), 3), ay = azar_de(tras(base, 2), 3);
-    while ((ax & ay) == 1) [[unlikely]] {
-        base = tras(base, 2);
-        ax = azar_de(tras(base, 1), 3);
-        ay = azar_de(tras(base, 2), 3);
-      }
-    x1 = static_cast<std::int16_t>(x + 1 - ax);
-    y1 = static_cast<std::int16_t>(y + 1 - ay);
+    const std::uint32_t base = candidato(s, x, y, x1, y1);
     // A launch lands inside the field, so only a move can leave it: either way the pass draws
     // a launch, and that launch's draws come next.
     if (getpixel(x1, y1) != 0) {
