@@ -29,6 +29,24 @@ inline std::uint32_t candidato(std::uint32_t s, std::int16_t x, std::int16_t y, 
   return s;
 }
 
+// The program's lanzarect over draws k and k + 1 after s: the state of the second.
+inline std::uint32_t lanzarect(std::uint32_t s, int k, int ancho, int alto, std::int16_t& x,
+                               std::int16_t& y) {
+  using salto::tras;
+  x = static_cast<std::int16_t>(azar_de(tras(s, k), ancho));
+  y = static_cast<std::int16_t>(azar_de(tras(s, k + 1), alto));
+  return tras(s, k + 1);
+}
+
+// The rare jump that ends a pass, one in cada: the walker lands anywhere in its quarter or field.
+inline std::uint32_t salto_raro(std::uint32_t s, int cada, long paso, int ancho, int alto,
+                                std::int16_t& x, std::int16_t& y) {
+  if (azar_de(s, cada) != 35) [[likely]]
+    return s;
+  if (vuelo::cortes) vuelo::cortes->push_back(paso);  // for the tests to aim at
+  return lanzarect(s, 1, ancho, alto, x, y);
+}
+
 }  // namespace
 
 vuelo1::Sueltos vuelo1::sueltos(std::int16_t x, std::int16_t y) {
@@ -41,8 +59,7 @@ vuelo1::Sueltos vuelo1::sueltos(std::int16_t x, std::int16_t y) {
   for (long h = 0; h < n; ++h) {
     const std::uint32_t base = candidato(s, x, y, x1, y1);
     if (getpixel(x1, y1) != 0) {
-      x = static_cast<std::int16_t>(azar_de(tras(base, 3), ancho));
-      y = static_cast<std::int16_t>(azar_de(tras(base, 4), alto));
+      lanzarect(base, 3, ancho, alto, x, y);
       s = tras(base, 5);
     } else {
       putpixel(x, y, 0);
@@ -51,12 +68,7 @@ vuelo1::Sueltos vuelo1::sueltos(std::int16_t x, std::int16_t y) {
       s = tras(base, 3);
     }
     putpixel(x, y, 15);
-    if (azar_de(s, 5000) == 35) [[unlikely]] {
-      if (vuelo::cortes) vuelo::cortes->push_back(primera + h);  // for the tests to aim at
-      x = static_cast<std::int16_t>(azar_de(tras(s, 1), ancho));
-      y = static_cast<std::int16_t>(azar_de(tras(s, 2), alto));
-      s = tras(s, 2);
-    }
+    s = salto_raro(s, 5000, primera + h, ancho, alto, x, y);
   }
   estado_rand = s;
   plataforma::pasos_libres -= n - 1;
@@ -75,8 +87,7 @@ vuelo1::Sueltos vuelo1::racimo(std::int16_t x, std::int16_t y) {
     // A launch lands inside the field, so only a move can leave it: either way the pass draws
     // a launch, and that launch's draws come next.
     if (getpixel(x1, y1) != 0) {
-      x = static_cast<std::int16_t>(azar_de(tras(base, 3), ancho));
-      y = static_cast<std::int16_t>(azar_de(tras(base, 4), alto));
+      lanzarect(base, 3, ancho, alto, x, y);
       s = tras(base, 5);
       putpixel(x, y, 15);
     } else {
@@ -86,19 +97,13 @@ vuelo1::Sueltos vuelo1::racimo(std::int16_t x, std::int16_t y) {
       putpixel(x, y, 15);
       if (x < 0 || ancho < x || y < 0 || alto < y) {
         putpixel(x, y, 0);
-        x = static_cast<std::int16_t>(azar_de(tras(base, 3), ancho));
-        y = static_cast<std::int16_t>(azar_de(tras(base, 4), alto));
+        lanzarect(base, 3, ancho, alto, x, y);
         s = tras(base, 5);
       } else {
         s = tras(base, 3);
       }
     }
-    if (azar_de(s, 35000) == 35) [[unlikely]] {
-      if (vuelo::cortes) vuelo::cortes->push_back(primera + h);  // for the tests to aim at
-      x = static_cast<std::int16_t>(azar_de(tras(s, 1), ancho));
-      y = static_cast<std::int16_t>(azar_de(tras(s, 2), alto));
-      s = tras(s, 2);
-    }
+    s = salto_raro(s, 35000, primera + h, ancho, alto, x, y);
   }
   estado_rand = s;
   plataforma::pasos_libres -= n - 1;
