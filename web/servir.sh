@@ -68,6 +68,12 @@ class Pedidos(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    # Cross-origin isolated, so the page may share memory with the Worker its programs run on.
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
+
     def send_head(self):
         try:
             # Files and folders only: a FIFO would hold a thread for good, a device never end.
