@@ -66,7 +66,7 @@ mkdir -p "$obra/icono"
 
 fuentes=(
   "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp" "$raiz/comun/caminante.cpp"
-  "$raiz/comun/vuelo.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
+  "$raiz/comun/vuelo.cpp" "$raiz/comun/ajustes.cpp" "$raiz"/comun/web/*.cpp "$obra/fuente.cpp"
 )
 for p in "$raiz"/programs/*/; do
   n="$(basename "$p")"
@@ -80,25 +80,17 @@ done
 # -O2 rather than -O3: morvela5's walk, the slowest, ran some 8 % faster (-msimd128 slower).
 opciones=(
   -std=c++20 -O2 -flto -Wall -Wextra -Wshadow -Werror=return-type
-  -I"$raiz/comun" -I"$raiz/programs" -DMORVELA_VERSION="\"$version\""
-  -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8
+  -I"$raiz/comun" -I"$raiz/comun/web" -I"$raiz/programs" -DMORVELA_VERSION="\"$version\""
+  -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web,worker
+  -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0
 )
-# Two modules from the same sources: one whose waits the browser suspends (JSPI), and one that
-# unwinds its own stack with ASYNCIFY for browsers that cannot. The page loads the first it can.
-echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++, dos veces" >&2
+echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++" >&2
 # Built beside the sources first, so a failed build leaves the last good edition in place.
-em++ "${opciones[@]}" -DMORVELA_SUSPENDER --pre-js "$web/suspender.js" "${fuentes[@]}" \
-  -o "$obra/morvela-suspendible.js" &
-suspendible=$!
-asyncify=0
-em++ "${opciones[@]}" -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "${fuentes[@]}" \
-  -o "$obra/morvela.js" || asyncify=$?
-wait "$suspendible" || falta "em++ no pudo construir morvela-suspendible.js"
-[ "$asyncify" = 0 ] || falta "em++ no pudo construir morvela.js"
-cp "$obra/morvela.js" "$obra/morvela.wasm" "$obra/morvela-suspendible.js" \
-  "$obra/morvela-suspendible.wasm" "$web/index.html" "$web/pagina.js" "$web/estilo.css" "$dist/"
+em++ "${opciones[@]}" "${fuentes[@]}" -o "$obra/morvela.js" || falta "em++ no pudo construir morvela.js"
+rm -f "$dist/morvela-suspendible.js" "$dist/morvela-suspendible.wasm"
+cp "$obra/morvela.js" "$obra/morvela.wasm" "$web/index.html" "$web/pagina.js" "$web/obrero.js" \
+  "$web/estilo.css" "$dist/"
 cp "$web/png.js" "$dist/"
 # The list shows what each program draws: the README's own pictures.
 mkdir -p "$dist/imagenes"

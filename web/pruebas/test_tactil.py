@@ -253,7 +253,7 @@ def test_los_botones_menos_y_mas_recorren_a_toques_la_escala_de_ritmos_de_la_rue
     pagina.js(CONTAR_CLICS)
 
     def ritmo():
-        return pagina.js("return window.morvelaModulo._morvela_ritmo_actual()")
+        return pagina.ritmo()
 
     def hasta_el_fondo():
         vistos = [ritmo()]
