@@ -9,7 +9,9 @@
 importScripts("morvela.js");
 
 // The page's events: the ring's counts in [0] (written) and [1] (taken), then the ring, two
-// words an event (kind, value). Kinds as comun/web/puente.h numbers them.
+// words an event (kind, value). The board: the counts (passes, pace, clock, DAC writes,
+// passes a second measured; at [7] the passes of the frame), the frame's number (odd while it
+// is written), the frame (indices, palette shown, DAC), and when each event was taken. Kinds as comun/web/puente.h numbers them.
 var ANILLO = 256, BASE = 8;
 var VISTO = 6;
 var control = null;
@@ -43,11 +45,10 @@ var canal = {
     if (!control) return cola.shift() || { tipo: 0, valor: 0 };
     var i = BASE + 2 * (leidas & (ANILLO - 1));
     var e = { tipo: control[i], valor: control[i + 1] };
+    // When it reached the program, by its place in the ring: for the benchmark's latencies.
+    tablero.tomados[leidas & (ANILLO - 1)] = ahora();
     leidas = (leidas + 1) | 0;
     Atomics.store(control, 1, leidas);
-    // When it reached the program, for the benchmark's latencies.
-    tablero.cifras[5] = ahora();
-    tablero.cifras[6] = leidas;
     return e;
   },
   esperar: function (ms) {
@@ -151,6 +152,7 @@ onmessage = function (e) {
         indices: new Uint8Array(t, 128, 640 * 480),
         lut: new Uint8Array(t, 128 + 640 * 480, 64),
         dac: new Uint8Array(t, 128 + 640 * 480 + 64, 48),
+        tomados: new Float64Array(t, 128 + 640 * 480 + 64 + 48, ANILLO),
       };
     }
     return;

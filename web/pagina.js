@@ -650,9 +650,8 @@
   var cuadroSuelto = null;  // the last frame by message, not drawn yet
   var numeroVisto = 0;
 
-  var ultimoEnvio = 0;  // when the last event left, for the benchmark's latencies
+  var enviados = new Float64Array(ANILLO);  // when each left, for the benchmark's latencies
   function enviar(tipo, valor) {
-    ultimoEnvio = performance.timeOrigin + performance.now();
     if (!control) {
       if (enMarcha()) porMensajes(tipo, valor);
       return;
@@ -662,6 +661,7 @@
     var i = BASE + 2 * (e & (ANILLO - 1));
     control[i] = tipo;
     control[i + 1] = valor;
+    enviados[e & (ANILLO - 1)] = performance.timeOrigin + performance.now();
     Atomics.store(control, 0, (e + 1) | 0);
     Atomics.notify(control, 0);
   }
@@ -889,12 +889,13 @@
 
   function arrancar() {
     if (aislada) {
-      var t = new SharedArrayBuffer(128 + 640 * 480 + 64 + 48);
+      var t = new SharedArrayBuffer(128 + 640 * 480 + 64 + 48 + 8 * ANILLO);
       control = new Int32Array(new SharedArrayBuffer(4 * (BASE + 2 * ANILLO)));
       tablero = { cifras: new Float64Array(t, 0, 8), numero: new Int32Array(t, 64, 1),
         indices: new Uint8Array(t, 128, 640 * 480),
         lut: new Uint8Array(t, 128 + 640 * 480, 64),
-        dac: new Uint8Array(t, 128 + 640 * 480 + 64, 48) };
+        dac: new Uint8Array(t, 128 + 640 * 480 + 64, 48),
+        tomados: new Float64Array(t, 128 + 640 * 480 + 64 + 48, ANILLO) };
     }
     if (!crearObrero()) return;
     crearMorvela({ canvas: lienzo }).then(function (m) {
@@ -903,7 +904,13 @@
       // names they read them by, and morvelaCorrida, how the page drives the Worker.
       window.morvelaModulo = m;
       window.morvelaCorrida = { aislada: aislada, compartida: !!control,
-        enviado: function () { return ultimoEnvio; }, llegado: function () { return cifra(5); },
+        // The next event's place in the ring, and how long the one at n took to reach the
+        // program (ms), once it has.
+        siguiente: function () { return control ? Atomics.load(control, 0) : null; },
+        llegada: function (n) {
+          var i = n & (ANILLO - 1);
+          return ((Atomics.load(control, 1) - n) | 0) > 0 ? tablero.tomados[i] - enviados[i] : null;
+        },
         ritmoPedido: function () { return ritmo; },
         pasos: function () { return cifra(0); } };  // the program's, now
       m._morvela_tecla = function (c) { enviar(EVENTO.tecla, c); };

@@ -18,9 +18,17 @@ VECES = 3
 USO = "uso: banco.py NATIVO [SEGUNDOS]   (segundos por medida; 5 si no se indican)"
 
 
-# From the page's sending of its last event to the program's taking it, in ms.
-LLEGADA = """const c = window.morvelaCorrida;
-    return c.compartida ? c.llegado() - c.enviado() : null;"""
+SIGUIENTE = "return window.morvelaCorrida.siguiente()"
+
+
+def llegada(pagina, n):
+    """From the page's sending of event n to the program's taking it, in ms (None without
+    shared memory, where nothing reaches a running program)."""
+    if n is None:
+        return None
+    return pagina.esperar(lambda: pagina.js(
+        "const v = window.morvelaCorrida.llegada(arguments[0]); return v === null ? null : [v];",
+        n), "el evento no llegó al programa", 30)[0]
 
 
 def ms(v):
@@ -56,17 +64,19 @@ def medir(pagina, nativo, programa, reloj, segundos):
         document.addEventListener("click", (e) => {
           if (e.target.closest("#pausa")) window.__clic = performance.now() - e.timeStamp;
         }, { capture: true, once: true });""")
+    n = pagina.js(SIGUIENTE)
     pagina.clic("#pausa")
     pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"),
                    f"{programa} no se detuvo con Pausa", 30)
     clic = pagina.js("return window.__clic")
-    pausa = pagina.js(LLEGADA)
+    pausa = llegada(pagina, n)
     pagina.clic("#pausa")
     pagina.esperar(lambda: not pagina.estado_programa().endswith("en pausa"),
                    f"{programa} no siguió tras Pausa", 30)
+    n = pagina.js(SIGUIENTE)
     pagina.pulsar("Enter")
+    tecla = llegada(pagina, n)
     pagina.esperar(lambda: pagina.estado() == "lista", f"{programa} no terminó con la tecla", 30)
-    tecla = pagina.js(LLEGADA)
     salida = subprocess.run([nativo, programa, str(medida["pasos"]), str(reloj)], check=True,
                             capture_output=True, text=True).stdout
     pasos_nativos, s_nativos = (float(v) for v in salida.split())
