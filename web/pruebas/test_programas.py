@@ -7,10 +7,12 @@ def test_morvela5_un_cambio_de_paleta_recolorea_toda_la_imagen_sin_redibujarla(p
     pagina.abrir(f"?reloj={RELOJ}&ritmo=max")
     pagina.portada("morvela5")
     pagina.pulsar("Enter")
-    # Both pictures as the canvas has caught up with the module, at the page's next frame.
+    # Both pictures as the canvas has caught up with the module, at the page's next frame: the
+    # trunk's, past the card (whose text has as many pixels lit), which the canvas may still
+    # show a frame after the key.
     dos_colores = "un índice de color se ve de dos colores a la vez"
     pagina.esperar_sin_faltas(pagina.foto, lambda f: (
-        [] if f["encendidos"] > 300 else ["el tronco no crece"]) + (
+        [] if f["encendidos"] > 300 and f["sondeos"] > 0 else ["el tronco no crece"]) + (
         [] if f["coherente"] else [dos_colores]))
     # Palette changes come often; wait for the background itself to take another colour.
     def fondo_cambiado():
