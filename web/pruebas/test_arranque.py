@@ -45,9 +45,20 @@ def test_servida_por_el_proyecto_la_pagina_esta_aislada_y_el_programa_corre_en_e
     assert pagina.errores() == [], "errores en la página"
 
 
+# A browser without service workers, which would otherwise isolate the page on a server that
+# does not (a page served from file:// has none either).
+SIN_SERVICE_WORKER = "delete Navigator.prototype.serviceWorker;"
+
+
+def sin_aislar(chromium, base):
+    chromium.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                             {"source": SIN_SERVICE_WORKER})
+    return navegador.Pagina(chromium, base)
+
+
 def test_sin_cabeceras_la_pagina_lo_dice_y_corre_el_worker_por_mensajes(chromium, tmp_path):
     with navegador.servir_sin_aislar() as base:
-        pagina = navegador.Pagina(chromium, base)
+        pagina = sin_aislar(chromium, base)
         alcance.anotar(pagina)
         programa, reloj, pasos = "morvela3", 1999, 200000
         pagina.abrir(f"?reloj={reloj}&pasos={pasos}")
@@ -96,7 +107,7 @@ def test_una_tecla_al_empezar_llega_al_programa_y_volver_deja_la_corrida_sin_emp
 def test_sin_cabeceras_una_tecla_rehace_la_corrida_y_la_imagen_sigue_siendo_la_de_morvelafoto(
         chromium):
     with navegador.servir_sin_aislar() as base:
-        pagina = navegador.Pagina(chromium, base)
+        pagina = sin_aislar(chromium, base)
         # morvela5 seeds after its card: the key that takes the card away is the first the
         # run is repeated with.
         pagina.abrir(f"?programa=morvela5&reloj={navegador.RELOJ}", "ejecutando")
