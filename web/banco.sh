@@ -14,13 +14,12 @@ python=/usr/bin/python3
   exit 1
 }
 ./construir.sh
-# Built as the native Release build is (-O3 -DNDEBUG), from the same sources.
-fuentes=("$raiz"/comun/{pantalla,marco,caminante,simulado}.cpp "$obra/fuente.cpp")
-for p in "$raiz"/programs/*/; do
-  n="$(basename "$p")"
-  [ -f "$p/$n.cpp" ] && fuentes+=("$p/$n.cpp")
-done
-g++ -std=c++20 -O3 -DNDEBUG -Wall -Wextra -Wshadow -I"$raiz/comun" -I"$raiz/programs" \
-  "$web/banco_nativo.cpp" "${fuentes[@]}" -o "$obra/banco_nativo"
+# Built as the native Release build is, from the same CMake project, beside the host's tools
+# the web build made.
+cmake --build "$obra/nativo" --target banco_nativo -j "$(nproc)" >"$obra/banco_nativo.log" 2>&1 || {
+  cat "$obra/banco_nativo.log" >&2
+  echo "banco.sh: no se pudo construir banco_nativo" >&2
+  exit 1
+}
 export PYTHONDONTWRITEBYTECODE=1
-exec "$python" pruebas/banco.py "$obra/banco_nativo" "${1:-5}"
+exec "$python" pruebas/banco.py "$obra/nativo/web/banco_nativo" "${1:-5}"

@@ -28,7 +28,9 @@ falta() {
   echo "construir.sh: $1" >&2
   exit 1
 }
-command -v em++ >/dev/null || falta "no se encuentra em++ (paquete emscripten; véase dependencias/web.txt)"
+command -v em++ >/dev/null && command -v emcmake >/dev/null ||
+  falta "no se encuentra em++ ni emcmake (paquete emscripten; véase dependencias/web.txt)"
+command -v cmake >/dev/null || falta "no se encuentra cmake (paquete cmake)"
 command -v g++ >/dev/null || falta "no se encuentra g++ (paquete build-essential)"
 [ -f /usr/include/png.h ] || falta "no se encuentra png.h (paquete libpng-dev)"
 [ -f "$fuente_psf" ] || falta "no se encuentra la fuente de consola $fuente_psf (paquete console-setup-linux)"
@@ -43,70 +45,17 @@ for c in "$obra" "$dist"; do
     falta "no se puede escribir en $c: la edición web se construye dentro del repositorio"
   fi
 done
-# The font tool runs here, on the host, never under node.
-g++ -std=c++20 -O2 -Wall -Wextra -Wshadow -o "$obra/fuente_gen" "$raiz/comun/fuente_gen.cpp"
-gzip -dc "$fuente_psf" | "$obra/fuente_gen" "$obra/fuente.cpp"
-
-# The version the PNG files name, the project's own.
-version="$(sed -n 's/^project(morvela VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt")"
-
-# The page's icon is the desktop's: the icon tool grows it on the host from the programs
-# themselves, on the headless backend.
-icono=(
-  "$raiz/herramientas/icono/icono.cpp" "$raiz/comun/simulado.cpp" "$raiz/comun/imagen.cpp"
-  "$raiz/comun/provisional.cpp" "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp"
-  "$raiz/comun/caminante.cpp" "$raiz/comun/vuelo.cpp" "$raiz/comun/vuelo1.cpp" "$raiz/comun/ajustes.cpp"
-  "$raiz/comun/descriptores.cpp" "$raiz/comun/carpetas.cpp" "$raiz/comun/lectura.cpp"
-  "$obra/fuente.cpp" "$raiz"/programs/*/*.cpp
-)
-g++ -std=c++20 -O2 -Wall -Wextra -Wshadow -I"$raiz/comun" -I"$raiz/programs" \
-  -DMORVELA_VERSION="\"$version\"" -o "$obra/morvela_icono" "${icono[@]}" -lpng -lz
-mkdir -p "$obra/icono"
-"$obra/morvela_icono" "$obra/icono"
-
-fuentes=(
-  "$raiz/comun/pantalla.cpp" "$raiz/comun/marco.cpp" "$raiz/comun/caminante.cpp"
-  "$raiz/comun/vuelo.cpp" "$raiz/comun/vuelo1.cpp" "$raiz/comun/ajustes.cpp" "$raiz/comun/web.cpp" "$web/principal.cpp" "$obra/fuente.cpp"
-)
-for p in "$raiz"/programs/*/; do
-  n="$(basename "$p")"
-  [ -f "$p/$n.cpp" ] && fuentes+=("$p/$n.cpp")
-done
-
-[ -n "$version" ] || falta "no se encuentra la versión del proyecto en CMakeLists.txt"
-
-# -flto lets the optimizer see the kit and the backend together across files, where a native
-# build has them inlined by the compiler anyway: a third more passes a second in the browser.
-# -O2 rather than -O3: morvela5's walk, the slowest, ran some 8 % faster (-msimd128 slower).
-opciones=(
-  -std=c++20 -O2 -flto -Wall -Wextra -Wshadow -Werror=return-type
-  -I"$raiz/comun" -I"$raiz/programs" -DMORVELA_VERSION="\"$version\""
-  -sMODULARIZE -sEXPORT_NAME=crearMorvela -sENVIRONMENT=web
-  -sEXPORTED_RUNTIME_METHODS=ccall,stringToUTF8
-  -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0
-)
-# Two modules from the same sources: one whose waits the browser suspends (JSPI), and one that
-# unwinds its own stack with ASYNCIFY for browsers that cannot. The page loads the first it can.
-echo "construir.sh: compilando ${#fuentes[@]} fuentes con em++, dos veces" >&2
-# Built beside the sources first, so a failed build leaves the last good edition in place.
-em++ "${opciones[@]}" -DMORVELA_SUSPENDER --pre-js "$web/suspender.js" "${fuentes[@]}" \
-  -o "$obra/morvela-suspendible.js" &
-suspendible=$!
-asyncify=0
-em++ "${opciones[@]}" -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 "${fuentes[@]}" \
-  -o "$obra/morvela.js" || asyncify=$?
-wait "$suspendible" || falta "em++ no pudo construir morvela-suspendible.js"
-[ "$asyncify" = 0 ] || falta "em++ no pudo construir morvela.js"
-cp "$obra/morvela.js" "$obra/morvela.wasm" "$obra/morvela-suspendible.js" \
-  "$obra/morvela-suspendible.wasm" "$web/index.html" "$web/pagina.js" "$web/estilo.css" "$dist/"
-cp "$web/png.js" "$dist/"
-# The list shows what each program draws: the README's own pictures.
-mkdir -p "$dist/imagenes"
-cp "$raiz"/docs/imagenes/morvela*.png "$dist/imagenes/"
-cp "$obra/icono/morvela-32.png" "$dist/icono-32.png"
-cp "$obra/icono/morvela-256.png" "$dist/icono-256.png"
-# Last, once every file is in place: the service worker keeps what is there.
-"$web/sin_conexion.sh" "$dist" "$version"
+# The same CMake project as every edition, with Debian's emscripten (web/CMakeLists.txt);
+# it builds the host's font and icon tools natively in $obra/nativo.
+echo "construir.sh: construyendo la edición web con emcmake en $obra" >&2
+registro="$obra/construir.log"
+if ! { emcmake cmake -S "$raiz" -B "$obra" -DCMAKE_BUILD_TYPE=Release -DMORVELA_FUENTE="$fuente_psf" &&
+  cmake --build "$obra" --target web -j "$(nproc)"; } >"$registro" 2>&1; then
+  cat "$registro" >&2
+  falta "no se pudo construir la edición web (arriba, lo que dijeron cmake y em++)"
+fi
+# Warnings stay at zero: one would be news.
+grep -E "(\.(cpp|h):[0-9]+:[0-9]+: |em\+\+: )warning:" "$registro" >&2 || true
 echo "construir.sh: edición web lista en $dist" >&2
 
 # In this same process, so the server ends with whoever started it.

@@ -19,8 +19,12 @@
   var reloj = -1;
   var ritmo = RITMO_1999;
 
+  // The module's instance on this page reads the address's options and draws the frames; the
+  // programs run on the Worker's (obrero.js).
   var modulo = null;
+  var obrero = null;
   var ultimo = null;
+  var audio = null;
 
   var advertencia = document.getElementById("advertencia");
   var botonGuardar = document.getElementById("guardar");
@@ -53,7 +57,6 @@
       // ?pasos=N: each run first shows its picture at N passes, as morvelafoto --pasos=N.
       var n = modulo.ccall("morvela_leer_pasos", "number", ["string"], [parametros.get("pasos")]);
       if (n >= 0) {
-        modulo._morvela_adelanto(n);
         adelantoPedido = n;
       }
       else malos.push("pasos=" + parametros.get("pasos") + " (de 0 a 1000000000000)");
@@ -71,7 +74,7 @@
 
   function fijarRitmo(r) {
     ritmo = r;
-    if (document.body.dataset.estado === "ejecutando") modulo._morvela_ritmo(r);
+    if (document.body.dataset.estado === "ejecutando") enviar(EVENTO.ritmo, r);
     marcarRitmo();
   }
 
@@ -121,22 +124,25 @@
     if (lienzo.width !== ancho || lienzo.height !== alto) {
       lienzo.width = ancho;
       lienzo.height = alto;
-      if (cuadroVisto) pintar(cuadroVisto);  // a canvas resized is cleared
+      if (hayCuadro) pintar();  // a canvas resized is cleared
     }
     lienzo.classList.toggle("nitida", !reducida);
     lienzo.style.width = (reducida ? an / dpr : e.ancho) + "px";
     lienzo.style.height = (reducida ? al / dpr : e.alto) + "px";
   }
 
-  // The last frame, to be drawn again at another size: the program's own buffer, which holds
-  // it until the next frame is drawn, so no frame is copied on the way.
-  var cuadroVisto = null;
+  // The frame shown, kept in the page's instance of the module (morvela_cuadro), to be drawn
+  // again at another size. The memory never grows, so one view of it serves every frame.
+  var hayCuadro = false;
+  var pasosDelCuadro = 0;  // the passes of the picture shown
   var imagenVista = null;
   var contexto = lienzo.getContext("2d");
 
-  function pintar(rgba) {
-    if (!imagenVista || imagenVista.data !== rgba) imagenVista = new ImageData(rgba, 640, 480);
-    cuadroVisto = rgba;
+  function pintar() {
+    var p = modulo._morvela_convertir();
+    if (!imagenVista) imagenVista = new ImageData(new Uint8ClampedArray(modulo.HEAPU8.buffer, p,
+      640 * 480 * 4), 640, 480);
+    hayCuadro = true;
     if (lienzo.width === 640 && lienzo.height === 480) {
       contexto.putImageData(imagenVista, 0, 0);
       return;
@@ -168,12 +174,11 @@
   // The Pause key, which the BIOS kept from the program too; the right button, a long press
   // and the page's own button mean the same.
   function alternarPausa() {
-    modulo._morvela_pausa();
-    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
+    enviar(EVENTO.pausa, 0);
   }
 
   function teclaDeLaPagina(e) {
-    var audio = modulo.morvelaAudio;  // a run opened from the address had no gesture yet
+    // A run opened from the address had no gesture yet.
     if (audio && audio.state === "suspended") audio.resume().catch(function () {});
     if (e.key !== "Pause") return false;
     e.preventDefault();
@@ -212,7 +217,6 @@
 
   function darTecla(c) {
     modulo._morvela_tecla(c);
-    if (modulo.morvelaDespertar) modulo.morvelaDespertar();
   }
 
   // A tap or click on the picture is a key, the only one a phone has: Enter, which every
@@ -289,7 +293,7 @@
   });
 
   document.getElementById("volver").addEventListener("click", function () {
-    if (modulo && document.body.dataset.estado === "ejecutando") modulo._morvela_abandonar();
+    if (modulo && document.body.dataset.estado === "ejecutando") enviar(EVENTO.abandonar, 0);
   });
 
   // Only the picture goes full screen; the browser's Esc, or the run's end, leaves it.
@@ -357,10 +361,10 @@
     alcanzado = adelantoPedido === 0;
     // The first click is the user gesture that lets the page make sound.
     try {
-      if (!modulo.morvelaAudio) modulo.morvelaAudio = new AudioContext();
-      if (modulo.morvelaAudio.state === "suspended") modulo.morvelaAudio.resume();
+      if (!audio) audio = new AudioContext();
+      if (audio.state === "suspended") audio.resume();
     } catch (err) {
-      modulo.morvelaAudio = null;
+      audio = null;
     }
     ultimo = boton;
     ultima.hidden = true;
@@ -373,15 +377,17 @@
     estadoPrograma.textContent = "";
     // Black until the run's first frame, not the last run's picture.
     contexto.clearRect(0, 0, lienzo.width, lienzo.height);
-    cuadroVisto = null;
-    var corrida = modulo.morvelaEjecutar
-      ? modulo.morvelaEjecutar(programa, reloj, ritmo)
-      : modulo.ccall("morvela_ejecutar", "number", ["string", "number", "number"],
-        [programa, reloj, ritmo], { async: true });
-    corrida.then(terminado, function (err) {
-        estado("error", programa);
-        advertir("El programa se detuvo por un error: " + err);
-      });
+    hayCuadro = false;
+    pasosDelCuadro = 0;
+    dadas = [];
+    retenidaPorMensajes = false;
+    var base = modulo._morvela_cuadro();  // and a black picture under it
+    modulo.HEAPU8.fill(0, base, base + 640 * 480);
+    cifrasSueltas = [0, ritmo, -1, 0, 0];
+    // Keys from here on are the run's, the ones typed before it starts too.
+    obrero.postMessage({ tipo: "ejecutar", programa: programa, reloj: reloj, ritmo: ritmo,
+      adelanto: adelantoPedido, desde: control ? Atomics.load(control, 0) : 0 });
+    requestAnimationFrame(dibujar);
   }
 
   function terminado() {
@@ -425,9 +431,7 @@
   // The whole ladder of the wheel, a step at a time, for a screen without one.
   function paso(arriba, e) {
     if (!enMarcha()) return;
-    modulo._morvela_rueda(arriba ? 1 : 0);
-    ritmo = modulo._morvela_ritmo_actual();
-    marcarRitmo();
+    rodar(arriba);
     devolverFoco(e);
   }
   document.getElementById("mas-lento").addEventListener("click", function (e) { paso(false, e); });
@@ -443,9 +447,7 @@
   lienzo.addEventListener("wheel", function (e) {
     if (document.body.dataset.estado !== "ejecutando" || e.deltaY === 0) return;
     e.preventDefault();
-    modulo._morvela_rueda(e.deltaY < 0 ? 1 : 0);
-    ritmo = modulo._morvela_ritmo_actual();
-    marcarRitmo();
+    rodar(e.deltaY < 0);
   }, { passive: false });
 
   // The status line from the module, and the pause the page holds it in.
@@ -478,19 +480,19 @@
   // at its next poll.
   botonGuardar.addEventListener("click", function (e) {
     if (document.body.dataset.estado !== "ejecutando") return;
-    if (!modulo._morvela_pedir_foto()) botonGuardar.setAttribute("aria-busy", "true");
+    botonGuardar.setAttribute("aria-busy", "true");
+    enviar(EVENTO.foto, 0);
     devolverFoco(e);
   });
 
   // The run's recipe now: its program, the clock it seeded from, the passes made (those it is
-  // catching up, while it does) and its pace. Between two slices of the program the picture
-  // shown is the one of these passes.
+  // catching up, while it does) and its pace: the passes of the picture shown.
   function recetaDeLaCorrida() {
     var s = modulo._morvela_reloj();
     if (s < 0) s = reloj;  // not seeded yet: the clock the address fixed, if any
-    var n = alcanzado ? modulo._morvela_sondeos() : adelantoPedido;
+    var n = alcanzado ? pasosDelCuadro : adelantoPedido;
     return { programa: document.body.dataset.programa, reloj: s, pasos: s >= 0 ? n : 0,
-      ritmo: modulo._morvela_ritmo_actual() };
+      ritmo: ritmo };
   }
 
   function textoRitmo(r) {
@@ -547,7 +549,7 @@
     if (enMarcha()) {
       if (nombre === document.body.dataset.programa) return;
       porLaHistoria = true;
-      modulo._morvela_abandonar();
+      enviar(EVENTO.abandonar, 0);
     } else if (document.body.dataset.estado === "lista" && nombre && enlaceDelPrograma(nombre)) {
       ejecutar(nombre, enlaceDelPrograma(nombre), "propia");
     }
@@ -589,7 +591,6 @@
       r.reloj + ", " + miles(r.pasos) + " pasos" : ""));
   }
 
-  addEventListener("morvela-alcanzado", function () { alcanzado = true; });
 
   // What a screen reader says of its own: the waits, a pause and the end, never the counts.
   function anunciar(texto) {
@@ -634,16 +635,233 @@
   });
   window.addEventListener("resize", ajustar);
 
-  // The module for browsers that suspend WebAssembly runs the walk faster; any other takes
-  // the one that unwinds its own stack.
-  var suspende = typeof WebAssembly === "object" && typeof WebAssembly.Suspending === "function" &&
-    typeof WebAssembly.promising === "function";
-  var archivo = suspende ? "morvela-suspendible.js" : "morvela.js";
+  // ---- The Worker.
+
+  // What the page hands over, as comun/web/puente.h numbers it.
+  var EVENTO = { tecla: 1, pausa: 2, ritmo: 3, abandonar: 4, foto: 5, visto: 6 };
+  var ANILLO = 256, BASE = 8;
+  // Cross-origin isolated, the page shares memory with the Worker: its events go into a ring
+  // the Worker waits on, and the counts and the last frame come back on a board (obrero.js
+  // says how each is laid out). Elsewhere both go by message.
+  var aislada = self.crossOriginIsolated === true && typeof SharedArrayBuffer === "function";
+  var control = null;
+  var tablero = null;
+  var cifrasSueltas = [0, RITMO_1999, -1, 0, 0];
+  var cuadroSuelto = null;  // the last frame by message, not drawn yet
+  var numeroVisto = 0;
+
+  var enviados = new Float64Array(ANILLO);  // when each left, for the benchmark's latencies
+  function enviar(tipo, valor) {
+    if (!control) {
+      if (enMarcha()) porMensajes(tipo, valor);
+      return;
+    }
+    var e = Atomics.load(control, 0);
+    if (((e - Atomics.load(control, 1)) | 0) >= ANILLO) return;  // a full ring drops it
+    var i = BASE + 2 * (e & (ANILLO - 1));
+    control[i] = tipo;
+    control[i + 1] = valor;
+    enviados[e & (ANILLO - 1)] = performance.timeOrigin + performance.now();
+    Atomics.store(control, 0, (e + 1) | 0);
+    Atomics.notify(control, 0);
+  }
+
+  // Without shared memory a running program hears nothing: what the page hands over ends its
+  // Worker, and a new one repeats the run flat out and unseen, with every key it was given at
+  // the passes of the picture then shown, up to the picture shown now, and goes on from there.
+  var dadas = [];  // this run's keys: [passes, key]
+  var retenidaPorMensajes = false;
+  function porMensajes(tipo, valor) {
+    switch (tipo) {
+      case EVENTO.abandonar:
+        detener();
+        terminado();
+        return;
+      case EVENTO.foto:
+        fotoDelCuadro();
+        return;
+      case EVENTO.pausa:
+        if (!retenidaPorMensajes) {
+          detener();
+          retenidaPorMensajes = true;
+          enPausaAhora(true);
+          return;
+        }
+        retenidaPorMensajes = false;
+        enPausaAhora(false);
+        break;
+      case EVENTO.tecla:
+        if (retenidaPorMensajes) {  // the key that ends a pause is the program's no more
+          retenidaPorMensajes = false;
+          enPausaAhora(false);
+        } else {
+          dadas.push([alcanzado ? pasosDelCuadro : adelantoPedido, valor]);
+        }
+        break;
+      case EVENTO.ritmo:
+        break;
+      default:
+        return;
+    }
+    var s = cifra(2);
+    detener();
+    obrero.postMessage({ tipo: "ejecutar", programa: document.body.dataset.programa,
+      reloj: s >= 0 ? s : reloj, ritmo: ritmo,
+      adelanto: alcanzado ? pasosDelCuadro : adelantoPedido, desde: 0, guion: dadas });
+  }
+
+  function detener() {
+    obrero.terminate();
+    callar();
+    crearObrero();
+  }
+
+  // The picture shown is one of a poll, and its recipe the page's.
+  function fotoDelCuadro() {
+    var s = cifra(2);
+    botonGuardar.removeAttribute("aria-busy");
+    if (s < 0 || !hayCuadro) return;  // not seeded yet: no recipe to name it by
+    var base = modulo._morvela_cuadro();
+    var dac = modulo.HEAPU8.slice(base + 640 * 480 + 64, base + 640 * 480 + 64 + 48);
+    guardarFoto({ programa: document.body.dataset.programa, reloj: s, pasos: pasosDelCuadro,
+      indices: modulo.HEAPU8.slice(base, base + 640 * 480),
+      rgb: dac.map(function (v) { return v << 2 | v >> 4; }),
+      version: modulo.ccall("morvela_version", "string", [], []) });
+  }
+
+  // The run's counts as the Worker last gave them: passes, pace, clock, DAC writes, passes a
+  // second measured.
+  function cifra(i) {
+    return tablero ? tablero.cifras[i] : cifrasSueltas[i];
+  }
+
+  function rodar(arriba) {
+    fijarRitmo(modulo._morvela_rueda(ritmo, arriba ? 1 : 0, cifra(4)));
+  }
+
+  // The newest frame into the page's instance, drawn: false when there is none new (or the
+  // Worker was writing it, which the next frame takes).
+  function tomarCuadro() {
+    var base = modulo._morvela_cuadro();
+    var heap = modulo.HEAPU8;
+    if (!tablero) {
+      var f = cuadroSuelto;
+      if (!f) return false;
+      cuadroSuelto = null;
+      heap.set(f.indices, base);
+      heap.set(f.lut, base + 640 * 480);
+      heap.set(f.dac, base + 640 * 480 + 64);
+      pasosDelCuadro = f.pasos;
+      pintar();
+      return true;
+    }
+    var n = Atomics.load(tablero.numero, 0);
+    if (n & 1 || n === numeroVisto) return false;
+    heap.set(tablero.indices, base);
+    heap.set(tablero.lut, base + 640 * 480);
+    heap.set(tablero.dac, base + 640 * 480 + 64);
+    var pasos = tablero.cifras[7];
+    if (Atomics.load(tablero.numero, 0) !== n) return false;
+    numeroVisto = n;
+    pasosDelCuadro = pasos;
+    pintar();
+    return true;
+  }
+
+  function dibujar() {
+    if (!enMarcha()) return;
+    tomarCuadro();
+    requestAnimationFrame(dibujar);
+  }
+
+  // The beep, a square wave for as long as the program keeps it on.
+  var oscilador = null;
+  function sonar(hz) {
+    if (!audio) return;
+    if (audio.state === "suspended") audio.resume();
+    if (!oscilador) {
+      var o = audio.createOscillator();
+      var g = audio.createGain();
+      o.type = "square";
+      g.gain.value = 0.08;
+      o.connect(g);
+      g.connect(audio.destination);
+      o.frequency.value = hz;
+      o.start();
+      oscilador = o;
+    } else {
+      oscilador.frequency.value = hz;
+    }
+  }
+  function callar() {
+    if (!oscilador) return;
+    oscilador.stop();
+    oscilador.disconnect();
+    oscilador = null;
+  }
+
+  function enPausaAhora(retenido) {
+    enPausa = retenido;
+    botonPausa.setAttribute("aria-pressed", String(retenido));
+    pintarEstado();
+    if (enPausa) {
+      mostrarRotulo(true);
+      anunciar("En pausa.");
+      rotularLienzo();
+    }
+    else if (!esperando) mostrarRotulo(false);
+  }
+
+  function delObrero(e) {
+    if (e.target !== obrero) return;  // one ended while its messages were on their way
+    var d = e.data;
+    switch (d.tipo) {
+      case "listo": listo(); break;
+      case "estado": cambioDeEstado(d.texto, d.espera); break;
+      case "pausa": enPausaAhora(d.quieto); break;
+      case "foto": guardarFoto(d); break;
+      case "sonar": sonar(d.hz); break;
+      case "callar": callar(); break;
+      case "cifras": cifrasSueltas = d.cifras; break;
+      case "cuadro": cuadroSuelto = d; break;
+      case "alcanzado":
+        // The Worker holds the picture of ?pasos= until it is up: drawn now, then let go.
+        tomarCuadro();
+        alcanzado = true;
+        dispatchEvent(new Event("morvela-alcanzado"));
+        enviar(EVENTO.visto, 0);
+        break;
+      case "fin":
+        callar();
+        tomarCuadro();  // the program's last picture
+        terminado();
+        break;
+      case "error":
+        callar();
+        if (enMarcha()) estado("error", document.body.dataset.programa);
+        else estado("error");
+        advertir(d.texto);
+        break;
+    }
+  }
+
+  var cargados = 0;
+  function listo() {
+    if (++cargados !== 2) return;
+    advertir([leerParametros(), aislada ? "" : "Esta página no está aislada " +
+      "(COOP/COEP): sin memoria compartida, cada tecla, pausa o ritmo rehace la corrida, sin " +
+      "mostrarla, hasta la imagen a la vista."].filter(Boolean).join(" "));
+    marcarRitmo();
+    estado("lista");
+    mostrarUltima();
+    abrirDeLaDireccion();
+  }
+
   var guion = document.createElement("script");
-  guion.src = archivo;
+  guion.src = "morvela.js";
   guion.onerror = function () {
     estado("error");
-    advertir("No se pudo cargar " + archivo + ".");
+    advertir("No se pudo cargar morvela.js.");
   };
   guion.onload = function () {
     if (typeof crearMorvela !== "function") guion.onerror();
@@ -651,29 +869,57 @@
   };
   document.body.appendChild(guion);
 
+  function crearObrero() {
+    try {
+      obrero = new Worker("obrero.js");
+    } catch (err) {
+      estado("error");
+      advertir("No se pudo crear el Worker de los programas: " + err);
+      return false;
+    }
+    obrero.onmessage = delObrero;
+    obrero.onerror = function (e) {
+      estado("error");
+      advertir("El Worker de los programas falló: " + (e.message || "no se pudo cargar obrero.js"));
+    };
+    obrero.postMessage(control ? { tipo: "iniciar", control: control.buffer,
+      tablero: tablero.cifras.buffer } : { tipo: "iniciar" });
+    return true;
+  }
+
   function arrancar() {
+    if (aislada) {
+      var t = new SharedArrayBuffer(128 + 640 * 480 + 64 + 48 + 8 * ANILLO);
+      control = new Int32Array(new SharedArrayBuffer(4 * (BASE + 2 * ANILLO)));
+      tablero = { cifras: new Float64Array(t, 0, 8), numero: new Int32Array(t, 64, 1),
+        indices: new Uint8Array(t, 128, 640 * 480),
+        lut: new Uint8Array(t, 128 + 640 * 480, 64),
+        dac: new Uint8Array(t, 128 + 640 * 480 + 64, 48),
+        tomados: new Float64Array(t, 128 + 640 * 480 + 64 + 48, ANILLO) };
+    }
+    if (!crearObrero()) return;
     crearMorvela({ canvas: lienzo }).then(function (m) {
       modulo = m;
-      window.morvelaModulo = m;  // for the browser tests and benchmarks
-      m.morvelaEstado = cambioDeEstado;
-      m.morvelaPintar = pintar;
-      m.morvelaPausa = function (retenido) {
-        enPausa = retenido;
-        botonPausa.setAttribute("aria-pressed", String(retenido));
-        pintarEstado();
-        if (enPausa) {
-          mostrarRotulo(true);
-          anunciar("En pausa.");
-          rotularLienzo();
-        }
-        else if (!esperando) mostrarRotulo(false);
-      };
-      m.morvelaFoto = guardarFoto;
-      advertir(leerParametros());
-      marcarRitmo();
-      estado("lista");
-      mostrarUltima();
-      abrirDeLaDireccion();
+      // For the browser tests and benchmarks: the module, and the run's figures under the
+      // names they read them by, and morvelaCorrida, how the page drives the Worker.
+      window.morvelaModulo = m;
+      window.morvelaCorrida = { aislada: aislada, compartida: !!control,
+        // The next event's place in the ring, and how long the one at n took to reach the
+        // program (ms), once it has.
+        siguiente: function () { return control ? Atomics.load(control, 0) : null; },
+        llegada: function (n) {
+          var i = n & (ANILLO - 1);
+          return ((Atomics.load(control, 1) - n) | 0) > 0 ? tablero.tomados[i] - enviados[i] : null;
+        },
+        ritmoPedido: function () { return ritmo; },
+        pasos: function () { return cifra(0); } };  // the program's, now
+      m._morvela_tecla = function (c) { enviar(EVENTO.tecla, c); };
+      // The passes of the picture shown; while a catch-up shows none, those made so far.
+      m._morvela_pasos = function () { return alcanzado ? pasosDelCuadro : cifra(0); };
+      m._morvela_ritmo_actual = function () { return cifra(1); };
+      m._morvela_reloj = function () { return cifra(2); };
+      m._morvela_escrituras_dac = function () { return cifra(3); };
+      listo();
     }, function (err) {
       estado("error");
       advertir("No se pudo cargar el módulo WebAssembly: " + err);

@@ -69,7 +69,8 @@ class Pedidos(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    # Every answer, errors too: an isolated page may share memory with its worker.
+    # Every answer, errors too: cross-origin isolated, the page may share memory with the
+    # Worker its programs run on.
     def end_headers(self):
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")
         self.send_header("Cross-Origin-Embedder-Policy", "require-corp")

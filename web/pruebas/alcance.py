@@ -22,7 +22,7 @@ ANOTAR = """
       const ind = window.__prueba.ultima;
       for (let i = 0; i < ind.length; i += 8192)
         s += String.fromCharCode.apply(null, ind.subarray(i, i + 8192));
-      window.__alcanzado = { sondeos: m._morvela_sondeos(), ms: performance.now(),
+      window.__alcanzado = { pasos: m._morvela_pasos(), ms: performance.now(),
         cuadros: window.__cuadros,
         coherente: f.coherente, colores: f.colores, indices: btoa(s),
         estado: document.getElementById("estado-programa").textContent };
@@ -41,7 +41,7 @@ def primer_cuadro(pagina, programa, pasos, mas=0):
                        f"{programa} no llegó a {pasos} pasadas", 30)
     # Shown at the poll after the Nth, where morvelafoto takes its picture; that poll has not
     # counted yet.
-    assert a["sondeos"] == pasos + mas
+    assert a["pasos"] == pasos + mas
     assert a["cuadros"] == 1, f"{a['cuadros'] - 1} cuadros dibujados antes de alcanzarlas"
     assert a["coherente"], "el lienzo no muestra la imagen indexada de forma coherente"
     return a

@@ -99,6 +99,30 @@ def servir():
             proceso.stdout.close()
 
 
+@contextlib.contextmanager
+def servir_sin_aislar():
+    """web/dist as a plain static server serves it (python3 -m http.server), with no COOP or
+    COEP headers; yields its address."""
+    puerto = _puerto_libre()
+    proceso = subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
+                                str(puerto), "--directory", str(WEB / "dist")],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        fin = time.monotonic() + 30
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", puerto), 1).close()
+                break
+            except OSError:
+                if proceso.poll() is not None or time.monotonic() > fin:
+                    raise RuntimeError("python3 -m http.server no llegó a escuchar") from None
+                time.sleep(0.05)
+        yield f"http://127.0.0.1:{puerto}/"
+    finally:
+        proceso.terminate()
+        proceso.wait(10)
+
+
 # Headless, with nothing of its own going to the network. Without the three background flags
 # a page not in front is throttled, and timings in tests drift; sRGB keeps the canvas's
 # colours the page's own.
@@ -317,6 +341,13 @@ class Pagina:
         ActionChains(self.driver).scroll_from_origin(ScrollOrigin.from_element(elemento), 0,
                                                      delta_y).perform()
 
+    def ritmo(self, segundos=5):
+        """The pace the program runs at, once it is the one the page last asked for: it
+        reaches the program on its Worker a moment after the page sets it."""
+        return self.esperar(lambda: self.js("""const r = window.morvelaModulo._morvela_ritmo_actual();
+            return r === window.morvelaCorrida.ritmoPedido() ? [r] : null;"""),
+            lambda: "el ritmo pedido no llegó al programa", segundos)[0]
+
     # The web edition's own state, as the page shows it.
     def estado(self):
         return self.js("return document.body.dataset.estado")
@@ -329,8 +360,8 @@ class Pagina:
         about the rest of it."""
         return sin_receta(self.estado_completo())
 
-    def sondeos(self):
-        return self.js("return window.morvelaModulo._morvela_sondeos()")
+    def pasos(self):
+        return self.js("return window.morvelaModulo._morvela_pasos()")
 
     def foto(self):
         """The module's indexed picture against the canvas (sondas.js); colour keys are strings."""
@@ -395,7 +426,7 @@ class Pagina:
             f"la portada no empieza en una pantalla limpia ({f['abajo']} píxeles abajo)"
         self.pausa(0.25)
         g = self.foto()
-        assert g["sondeos"] == 0 and g["firma"] == f["firma"], \
+        assert g["pasos"] == 0 and g["firma"] == f["firma"], \
             "la simulación avanzó sin que se oprimiera una tecla"
         return f
 

@@ -40,7 +40,7 @@
       this.ultima = indices;
       this.ultimosColores = colores;
       return { coherente, colores, cuentas, encendidos, abajo, firma,
-        sondeos: m._morvela_sondeos() };
+        pasos: m._morvela_pasos() };
     },
     // Against the previous foto(): how the pixels whose index stayed are shown now.
     comparar() {

@@ -95,6 +95,6 @@ def test_en_la_pantalla_densa_de_un_telefono_la_imagen_llena_el_ancho_sin_perder
     assert abs(d["visto"][0] / 3 - ancho) < 1, f"la imagen no llena los {ancho} px de ancho"
     assert d["nitida"], "la imagen ampliada no se muestra nítida"
     pagina.tocar("#lienzo")
-    pagina.esperar(lambda: pagina.sondeos() > 0, "el toque no quitó la portada")
+    pagina.esperar(lambda: pagina.pasos() > 0, "el toque no quitó la portada")
     pagina.tocar("#lienzo")
     pagina.fin("morvela3")

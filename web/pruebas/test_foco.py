@@ -19,8 +19,8 @@ def anillo(pagina):
 
 
 def sigue(pagina):
-    s = pagina.sondeos()
-    pagina.esperar(lambda: pagina.sondeos() > s + 10000, "la simulación no siguió")
+    s = pagina.pasos()
+    pagina.esperar(lambda: pagina.pasos() > s + 10000, "la simulación no siguió")
     assert pagina.estado() == "ejecutando", "la corrida terminó"
 
 
@@ -82,7 +82,7 @@ def test_espacio_o_intro_en_un_boton_pulsan_el_boton_y_no_llegan_al_programa(pag
             "return document.activeElement.getAttribute('aria-pressed')") == "true",
             f"{tecla} no pulsó {boton}")
         ritmo = pagina.js("return Number(document.activeElement.dataset.ritmo)")
-        assert pagina.js("return window.morvelaModulo._morvela_ritmo_actual()") == ritmo
+        assert pagina.ritmo() == ritmo
         sigue(pagina)
     else:
         pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"),

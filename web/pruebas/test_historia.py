@@ -17,7 +17,7 @@ def test_atras_termina_la_corrida_y_vuelve_a_la_lista_y_adelante_la_empieza_otra
     assert direccion(pagina) == f"{pagina.base}?programa=morvela3&reloj={RELOJ}&ritmo=max"
     assert pagina.driver.title.startswith("morvela3"), pagina.driver.title
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 100000, "la simulación no avanzó")
+    pagina.esperar(lambda: pagina.pasos() > 100000, "la simulación no avanzó")
     pagina.driver.back()
     pagina.fin("morvela3")
     assert direccion(pagina) == lista and pagina.driver.title == titulo
@@ -26,7 +26,7 @@ def test_atras_termina_la_corrida_y_vuelve_a_la_lista_y_adelante_la_empieza_otra
     pagina.en_portada()  # a run of its own, from its start
     assert pagina.driver.title.startswith("morvela3")
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 100000, "la simulación no avanzó")
+    pagina.esperar(lambda: pagina.pasos() > 100000, "la simulación no avanzó")
     # Ended by a key, the address is the list's again.
     pagina.pulsar("q")
     pagina.fin("morvela3")
@@ -67,10 +67,10 @@ def test_la_ultima_corrida_se_ofrece_en_la_lista_y_sigue_en_las_pasadas_que_alca
     assert not pagina.visible("#ultima"), "se ofrece una corrida antes de ninguna"
     pagina.portada("morvela3")
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 1000000, "la simulación no avanzó")
+    pagina.esperar(lambda: pagina.pasos() > 1000000, "la simulación no avanzó")
     pagina.pulsar("q")  # the accident
     pagina.fin("morvela3")
-    pasos = pagina.sondeos()
+    pasos = pagina.pasos()
     pagina.esperar(lambda: pagina.visible("#ultima"), "no se ofrece la última corrida")
     miles = f"{pasos:,}".replace(",", " ")
     receta = f"morvela3 — reloj {RELOJ} — {miles} pasos — máximo"

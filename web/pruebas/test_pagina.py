@@ -57,9 +57,9 @@ def test_las_teclas_modificadoras_solas_y_la_repeticion_automatica_no_cuentan_co
     for tecla in ["Shift", "Control", "Alt", "CapsLock"]:
         pagina.pulsar(tecla)
     pagina.pausa(0.2)
-    assert pagina.sondeos() == 0, "una tecla modificadora sola quitó la portada"
+    assert pagina.pasos() == 0, "una tecla modificadora sola quitó la portada"
     pagina.bajar("a")
-    pagina.esperar(lambda: pagina.sondeos() > 0, "la tecla no quitó la portada")
+    pagina.esperar(lambda: pagina.pasos() > 0, "la tecla no quitó la portada")
     pagina.repetir("a")  # held: the system repeats it
     pagina.repetir("a")
     pagina.pausa(0.3)
@@ -126,7 +126,7 @@ def test_el_lector_de_pantalla_oye_las_esperas_y_el_fin_y_la_imagen_dice_su_rece
     assert pagina.js(dichos)[0] == anuncio, "se anunció la cuenta de pasadas"
     pagina.pulsar("Pause")
     pagina.esperar(lambda: pagina.js(dichos)[0] == "En pausa.", "no se anunció la pausa")
-    pasos = pagina.sondeos()
+    pasos = pagina.pasos()
     miles = f"{pasos:,}".replace(",", " ")
     assert pagina.js(dichos)[3] == f"Imagen de morvela3, reloj {RELOJ}, {miles} pasos"
     pagina.pulsar("a")

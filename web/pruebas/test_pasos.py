@@ -31,7 +31,7 @@ def test_el_primer_cuadro_es_la_foto_de_morvelafoto_a_esas_pasadas_y_sigue_al_ri
     ritmo = pagina.js("""return (async (a) => {
         await new Promise((r) => setTimeout(r, Math.max(0, a.ms + 1000 - performance.now())));
         const m = window.morvelaModulo;
-        return (m._morvela_sondeos() - a.sondeos) / ((performance.now() - a.ms) / 1000);
+        return (m._morvela_pasos() - a.pasos) / ((performance.now() - a.ms) / 1000);
       })(window.__alcanzado);""")
     assert 300 < ritmo < 3000, f"{round(ritmo)} pasadas por segundo a 1000 pasos/s"
     pagina.pulsar("Enter")
@@ -85,7 +85,7 @@ def test_mientras_se_adelanta_la_linea_dice_cuanto_va_y_cuanto_queda_y_se_puede_
     pagina.esperar(lambda: progreso(pagina), f"estado mientras adelanta: {pagina.estado_programa()}")
     hechas, quedan = pagina.esperar(lambda: (progreso(pagina) or (0, None))[1] and progreso(pagina),
                                     f"no dice lo que queda: {pagina.estado_programa()}", 10)
-    assert 0 < hechas <= pagina.sondeos() < 4000000000
+    assert 0 < hechas <= pagina.pasos() < 4000000000
     # Seconds left at the pace so far: the passes left over those done a second.
     assert quedan >= 1
     pagina.esperar(lambda: (progreso(pagina) or (0,))[0] > hechas, "la cuenta no avanza", 10)

@@ -7,10 +7,12 @@ def test_morvela5_un_cambio_de_paleta_recolorea_toda_la_imagen_sin_redibujarla(p
     pagina.abrir(f"?reloj={RELOJ}&ritmo=max")
     pagina.portada("morvela5")
     pagina.pulsar("Enter")
-    # Both pictures as the canvas has caught up with the module, at the page's next frame.
+    # Both pictures as the canvas has caught up with the module, at the page's next frame: the
+    # trunk's, past the card (whose text has as many pixels lit), which the canvas may still
+    # show a frame after the key.
     dos_colores = "un índice de color se ve de dos colores a la vez"
     pagina.esperar_sin_faltas(pagina.foto, lambda f: (
-        [] if f["encendidos"] > 300 else ["el tronco no crece"]) + (
+        [] if f["encendidos"] > 300 and f["pasos"] > 0 else ["el tronco no crece"]) + (
         [] if f["coherente"] else [dos_colores]))
     # Palette changes come often; wait for the background itself to take another colour.
     def fondo_cambiado():
@@ -41,11 +43,11 @@ def test_morvela4_el_pitido_es_una_onda_cuadrada_de_1350_hz_de_unos_100_ms_y_la_
     assert o["hz"] == 1350, f"frecuencia {o['hz']} Hz"
     ms = o["fin"] - o["inicio"]
     assert 90 <= ms < 400, f"el pitido duró {ms} ms"
-    s1 = pagina.sondeos()
+    s1 = pagina.pasos()
     pagina.pausa(1)
-    assert pagina.sondeos() == s1, "la simulación siguió durante la espera de cinco segundos"
+    assert pagina.pasos() == s1, "la simulación siguió durante la espera de cinco segundos"
     # After the wait the trunk starts again from its seed, on a cleared screen.
-    pagina.esperar(lambda: pagina.sondeos() > s1, "la simulación no siguió tras la espera", 7)
+    pagina.esperar(lambda: pagina.pasos() > s1, "la simulación no siguió tras la espera", 7)
     pagina.pulsar("Enter")
     pagina.fin("morvela4", 8)
 

@@ -25,7 +25,7 @@ def test_la_direccion_abre_el_programa_con_su_reloj_y_vuelve_a_la_lista_al_termi
     assert pagina.js("return document.body.dataset.programa") == "morvela3"
     pagina.en_portada()
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 100000, "la simulación no avanzó")
+    pagina.esperar(lambda: pagina.pasos() > 100000, "la simulación no avanzó")
     assert pagina.js("return window.morvelaModulo._morvela_reloj()") == RELOJ
     assert "máximo" in pagina.estado_programa(), "no se tomó el ritmo de la dirección"
     pagina.pulsar("q")
@@ -83,7 +83,7 @@ def test_guardar_imagen_descarga_la_imagen_de_morvelafoto_para_la_receta_de_su_n
     pagina.abrir("?programa=morvela5&ritmo=max", "ejecutando")
     pagina.en_portada()
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 3000000, "la simulación no avanzó", 15)
+    pagina.esperar(lambda: pagina.pasos() > 3000000, "la simulación no avanzó", 15)
     reloj, pasos, dada = guardar_y_comparar(pagina, "morvela5")
     assert abs(reloj - (int(time.time()) & 0xFFFFFFFF)) < 120, "el reloj no es el de la hora"
     assert pasos > 3000000
@@ -114,21 +114,21 @@ def test_pausa_retiene_el_programa_y_la_tecla_siguiente_lo_deja_seguir_sin_termi
     pagina.abrir(f"?programa=morvela3&reloj={RELOJ}&ritmo=max", "ejecutando")
     pagina.en_portada()
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 1000000, "la simulación no avanzó")
+    pagina.esperar(lambda: pagina.pasos() > 1000000, "la simulación no avanzó")
     pagina.pulsar("Pause")
     pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"),
                    "el estado no dice «en pausa»")
     antes = pagina.foto()
     pagina.pausa(1)
     despues = pagina.foto()
-    assert despues["sondeos"] == antes["sondeos"], "hubo pasadas durante la pausa"
+    assert despues["pasos"] == antes["pasos"], "hubo pasadas durante la pausa"
     assert despues["firma"] == antes["firma"], "el lienzo cambió durante la pausa"
     assert pagina.estado_programa().endswith("en pausa")
     # Held at a poll: the picture saved now is that of its recipe.
     _, pasos, _ = guardar_y_comparar(pagina, "morvela3")
-    assert pasos == antes["sondeos"], "la imagen no es la de la pausa"
+    assert pasos == antes["pasos"], "la imagen no es la de la pausa"
     pagina.pulsar("a")
-    pagina.esperar(lambda: pagina.sondeos() > antes["sondeos"], "la tecla no deshizo la pausa")
+    pagina.esperar(lambda: pagina.pasos() > antes["pasos"], "la tecla no deshizo la pausa")
     assert pagina.estado() == "ejecutando", "la tecla que deshace la pausa terminó el programa"
     assert "en pausa" not in pagina.estado_programa()
     pagina.pulsar("b")
@@ -149,7 +149,7 @@ def test_enlace_da_la_direccion_del_programa_con_su_reloj_y_abre_la_misma_corrid
     assert campo["visible"] and campo["foco"] and campo["elegido"], campo
     pagina.pulsar("x")  # typed in the field, not to the program
     pagina.pausa(0.2)
-    assert pagina.sondeos() == 0 and pagina.estado() == "ejecutando"
+    assert pagina.pasos() == 0 and pagina.estado() == "ejecutando"
     pagina.abrir(campo["valor"], "ejecutando")
     pagina.en_portada()
     assert pagina.js("return window.morvelaModulo._morvela_reloj()") == reloj
@@ -190,14 +190,14 @@ def test_una_pausa_en_una_espera_del_programa_la_detiene_y_la_espera_sigue_tras_
     pagina.pulsar("Pause")
     pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"),
                    "el estado no dice «en pausa»")
-    detenido = pagina.sondeos()
+    detenido = pagina.pasos()
     pagina.pausa(6)  # longer than the whole wait
-    assert pagina.sondeos() == detenido, "la espera siguió durante la pausa"
+    assert pagina.pasos() == detenido, "la espera siguió durante la pausa"
     pagina.pulsar("a")
     pagina.esperar(lambda: "en pausa" not in pagina.estado_programa(), "la pausa no acabó")
     pagina.pausa(3)
-    assert pagina.sondeos() == detenido, "la espera no guardó lo que le faltaba"
-    pagina.esperar(lambda: pagina.sondeos() > detenido, "la espera no terminó", 4)
+    assert pagina.pasos() == detenido, "la espera no guardó lo que le faltaba"
+    pagina.esperar(lambda: pagina.pasos() > detenido, "la espera no terminó", 4)
     assert pagina.estado() == "ejecutando", "la tecla que deshace la pausa terminó el programa"
     pagina.pulsar("b")
     pagina.fin("morvela4", 8)
@@ -217,10 +217,10 @@ def test_el_enlace_hecho_en_pausa_lleva_pasos_y_ritmo_y_abre_exactamente_esa_ima
     pagina.abrir(f"?programa={programa}&reloj={RELOJ}&ritmo={ritmo}", "ejecutando")
     pagina.en_portada()
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 2000000, "la simulación no avanzó", 15)
+    pagina.esperar(lambda: pagina.pasos() > 2000000, "la simulación no avanzó", 15)
     pagina.pulsar("Pause")
     pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"), "no quedó en pausa")
-    pasos = pagina.sondeos()
+    pasos = pagina.pasos()
     botones = """return [...document.querySelectorAll("#barra button")].map((b) => {
         const r = b.getBoundingClientRect();
         return [b.id || b.textContent, r.left, r.top];
@@ -250,7 +250,7 @@ def test_un_reloj_desde_2_a_la_31_sigue_en_la_linea_de_estado_y_en_el_enlace(pag
     pagina.abrir(f"?programa=morvela3&reloj={reloj}&ritmo=max", "ejecutando")
     pagina.en_portada()
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 100000, "la simulación no avanzó")
+    pagina.esperar(lambda: pagina.pasos() > 100000, "la simulación no avanzó")
     patron = rf"morvela3 — máximo — reloj {reloj} — [\d ]+ pasos"
     pagina.esperar(lambda: re.fullmatch(patron, pagina.estado_completo()),
                    f"la línea de estado perdió el reloj: «{pagina.estado_completo()}»")

@@ -38,7 +38,7 @@ def test_portada_tecla_la_imagen_cambia_tecla_y_vuelve_la_lista(compartida, prog
         # The canvas catches up with the module at the page's next frame.
         incoherente = "el lienzo no muestra la imagen indexada de forma coherente"
         a = p.esperar_sin_faltas(p.foto, lambda f: (
-            [] if f["sondeos"] > 0 else ["la simulación no arrancó tras la tecla"]) + (
+            [] if f["pasos"] > 0 else ["la simulación no arrancó tras la tecla"]) + (
             [] if f["coherente"] else [incoherente]))
         b = p.esperar_sin_faltas(p.foto, lambda f: (
             [] if f["firma"] != a["firma"] and

@@ -12,10 +12,10 @@ def medir_ritmo(pagina, ms):
     """Passes per second over about ms, measured in the page."""
     return pagina.js("""return (async (ms) => {
         const m = window.morvelaModulo;
-        const n0 = m._morvela_sondeos();
+        const n0 = m._morvela_pasos();
         const t0 = performance.now();
         await new Promise((r) => setTimeout(r, ms));
-        return (m._morvela_sondeos() - n0) / ((performance.now() - t0) / 1000);
+        return (m._morvela_pasos() - n0) / ((performance.now() - t0) / 1000);
       })(arguments[0]);""", ms)
 
 

@@ -43,7 +43,7 @@ def test_un_toque_o_un_clic_en_la_imagen_quita_la_portada_y_luego_termina_el_pro
     en_portada = pagina.estado_programa()
     antes = posiciones(pagina)
     tocar_o_pulsar(pagina, como, "#lienzo")
-    pagina.esperar(lambda: pagina.sondeos() > 0, f"el {como} no quitó la portada")
+    pagina.esperar(lambda: pagina.pasos() > 0, f"el {como} no quitó la portada")
     pagina.esperar(lambda: pagina.estado_programa() != en_portada, "el estado no cambió")
     assert len(pagina.estado_programa()) < len(en_portada) - 10, "la prueba no acortó el estado"
     assert posiciones(pagina) == antes, "los mandos se movieron al cambiar el estado"
@@ -105,7 +105,7 @@ def test_morvela41_en_pantalla_completa_el_rotulo_dice_la_espera_y_un_toque_resp
     pagina.esperar(lambda: pagina.estado_programa().endswith("pausa: oprime una tecla"),
                    "no llegó la pausa", 10)
     pagina.esperar(lambda: opacidad(pagina) == 1, "el rótulo no se ve en la pausa")
-    s = pagina.sondeos()
+    s = pagina.pasos()
     # The fade out, sampled at every frame from the tap that answers the pause on.
     pagina.js("""window.__opacidades = [];
         const mirar = () => {
@@ -115,7 +115,7 @@ def test_morvela41_en_pantalla_completa_el_rotulo_dice_la_espera_y_un_toque_resp
         };
         requestAnimationFrame(mirar);""")
     pagina.tocar("#marco")
-    pagina.esperar(lambda: pagina.sondeos() > s + 1000, "el toque no respondió a la pausa")
+    pagina.esperar(lambda: pagina.pasos() > s + 1000, "el toque no respondió a la pausa")
     assert pagina.estado() == "ejecutando", "el toque de la pausa terminó el programa"
     vistas = pagina.esperar(lambda: pagina.js(
         "return window.__opacidades.length >= 90 && window.__opacidades"), "sin cuadros")
@@ -145,17 +145,17 @@ def test_los_atajos_del_navegador_quedan_para_el_navegador_y_no_terminan_el_prog
     pagina.portada("morvela3")
     pagina.pulsar_a_la_vez(("Control", "="))
     pagina.pausa(0.2)
-    assert pagina.sondeos() == 0, "Ctrl+= quitó la portada"
+    assert pagina.pasos() == 0, "Ctrl+= quitó la portada"
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 0, "la tecla no quitó la portada")
+    pagina.esperar(lambda: pagina.pasos() > 0, "la tecla no quitó la portada")
     pagina.teclas()
     pagina.js("window.__prevenidas = []")
     for atajo in ATAJOS:
         pagina.pulsar_a_la_vez(atajo)
-    s = pagina.sondeos()
+    s = pagina.pasos()
     pagina.pausa(0.3)
     assert pagina.estado() == "ejecutando", "un atajo del navegador terminó el programa"
-    pagina.esperar(lambda: pagina.sondeos() > s, "la simulación no siguió")
+    pagina.esperar(lambda: pagina.pasos() > s, "la simulación no siguió")
     llegadas = [k for k, _ in pagina.teclas()]
     assert [k for k in llegadas if k not in ("Control", "Alt")] == [a[-1] for a in ATAJOS], \
         f"no llegaron todos los atajos a la página: {llegadas}"
@@ -181,11 +181,11 @@ def test_un_dedo_que_se_mueve_no_es_una_tecla_y_un_toque_si(pagina, nombre):
     gesto(pagina)
     # A tap after it: a key the gesture gave would have come first.
     pagina.tocar("#lienzo")
-    pagina.esperar(lambda: pagina.sondeos() > 0, "el toque no quitó la portada")
+    pagina.esperar(lambda: pagina.pasos() > 0, "el toque no quitó la portada")
     assert gestos.teclas_dadas(pagina) == [13], f"«{nombre}» en la portada fue una tecla"
     gesto(pagina)
-    s = pagina.sondeos()
-    pagina.esperar(lambda: pagina.sondeos() > s + 10000, "la simulación no siguió")
+    s = pagina.pasos()
+    pagina.esperar(lambda: pagina.pasos() > s + 10000, "la simulación no siguió")
     assert pagina.estado() == "ejecutando", f"«{nombre}» terminó la corrida"
     pagina.tocar("#lienzo")
     pagina.fin("morvela3")
@@ -208,7 +208,7 @@ def test_un_toque_largo_el_clic_derecho_o_el_boton_pausan_y_otra_vez_dejan_segui
     pagina.abrir(f"?programa=morvela3&reloj={RELOJ}&ritmo=max", "ejecutando")
     pagina.en_portada()
     pagina.pulsar("Enter")
-    pagina.esperar(lambda: pagina.sondeos() > 1000000, "la simulación no avanzó")
+    pagina.esperar(lambda: pagina.pasos() > 1000000, "la simulación no avanzó")
     gestos.contar_teclas(pagina)
     pausar(pagina, como)
     pagina.esperar(lambda: pagina.estado_completo().endswith(" pasos — en pausa"),
@@ -216,13 +216,13 @@ def test_un_toque_largo_el_clic_derecho_o_el_boton_pausan_y_otra_vez_dejan_segui
     assert pagina.js("return document.getElementById('pausa').getAttribute('aria-pressed')") \
         == "true", "el botón no dice que está en pausa"
     # Held at a pass: the line gives every digit of the passes, as the window does.
-    detenido = pagina.sondeos()
+    detenido = pagina.pasos()
     escritos = re.search(r"— ([\d ]+) pasos — en pausa$", pagina.estado_completo()).group(1)
     assert int(escritos.replace(" ", "")) == detenido, \
         f"la línea dice {escritos} pasos; van {detenido}"
-    assert pagina.sondeos() == detenido, "hubo pasadas durante la pausa"
+    assert pagina.pasos() == detenido, "hubo pasadas durante la pausa"
     pausar(pagina, como)
-    pagina.esperar(lambda: pagina.sondeos() > detenido, f"«{como}» otra vez no lo dejó seguir")
+    pagina.esperar(lambda: pagina.pasos() > detenido, f"«{como}» otra vez no lo dejó seguir")
     pagina.esperar(lambda: "en pausa" not in pagina.estado_programa(), "la línea sigue en pausa")
     assert pagina.estado() == "ejecutando", f"«{como}» terminó la corrida"
     assert pagina.js("return document.getElementById('pausa').getAttribute('aria-pressed')") \
@@ -253,7 +253,7 @@ def test_los_botones_menos_y_mas_recorren_a_toques_la_escala_de_ritmos_de_la_rue
     pagina.js(CONTAR_CLICS)
 
     def ritmo():
-        return pagina.js("return window.morvelaModulo._morvela_ritmo_actual()")
+        return pagina.ritmo()
 
     def hasta_el_fondo():
         vistos = [ritmo()]
