@@ -11,7 +11,7 @@
 
 namespace mv::web {
 
-Corrida corrida;
+Ejecucion corrida;
 
 namespace {
 

@@ -35,7 +35,8 @@ constexpr double CIFRAS_MS = 1;  // how often the page's counts are brought up t
 constexpr double RONDA_MS = 25;
 constexpr double TOPE_MS = 1000;
 
-struct Corrida {
+// The run as the web backend keeps it, in one place: what the phase allows follows from it.
+struct Ejecucion {
   Fase fase = Fase::quieta;
   bool fin_de_ronda = false;  // a warming round's time is up: it ends as a left run does
   bool dejada = false;        // the page left, during the warming too
@@ -86,7 +87,7 @@ struct Corrida {
   std::string estado_visto;
 };
 
-extern Corrida corrida;
+extern Ejecucion corrida;
 
 inline bool calentando() {
   return corrida.fase == Fase::calentando;

@@ -9,7 +9,7 @@
 
 namespace mv::web {
 
-Cuadro cuadro;
+CuadroPagina cuadro;
 
 namespace {
 

@@ -9,12 +9,12 @@ namespace mv::web {
 
 // The frame the page shows: the indexed picture, the palette shown (rgba words) and the DAC in
 // force (6-bit levels r g b), as the Worker published them. The page writes them here.
-struct Cuadro {
+struct CuadroPagina {
   std::uint8_t indices[ALTO * ANCHO];
   std::uint32_t lut[16];
   std::uint8_t dac[48];
 };
-extern Cuadro cuadro;
+extern CuadroPagina cuadro;
 
 // The frame as 640 x 480 rgba pixels, converting only what changed since the last call.
 const std::uint8_t* convertir();

@@ -169,7 +169,7 @@ EMSCRIPTEN_KEEPALIVE int morvela_punto_del_circulo(int an, int basex, int basey,
                           static_cast<std::uint16_t>(p.y));
 }
 
-// Where the page puts the frame it shows (mv::web::Cuadro).
+// Where the page puts the frame it shows (mv::web::CuadroPagina).
 EMSCRIPTEN_KEEPALIVE void* morvela_cuadro() {
   return &mv::web::cuadro;
 }
