@@ -10,13 +10,13 @@
 
 namespace mv::web {
 
-// "3 000 000 pasos".
+// "3 000 000 pasadas".
 std::string texto_pasadas(std::uint64_t n) {
-  return con_miles(n) + (n == 1 ? " paso" : " pasos");
+  return con_miles(n) + (n == 1 ? " pasada" : " pasadas");
 }
 
 // A long catch-up says how far it is and, once its pace is known, what is left:
-// "adelantando 1 230 000 000 de 4 000 000 000 pasos — quedan unos 17 s".
+// "adelantando 1 230 000 000 de 4 000 000 000 pasadas — quedan unos 17 s".
 std::string texto_adelanto(double ahora) {
   const std::uint64_t hechas = std::min(hechos(), corrida.adelanto);
   std::string t = "adelantando " + con_miles(redondear_pasos(hechas)) + " de " +
