@@ -380,9 +380,10 @@ int rect_arg(char** argv, int& x, int& y, int& w, int& h) {
 
 // Every colour of ANTES must still cover its pixels in DESPUES, under one new colour, and
 // every one must have moved: the palette changed and nothing was redrawn. The walk goes on
-// meanwhile and paints the pixels it crosses with the colour it draws with, so what a colour
-// loses may go to that one colour (the same for every colour: a redraw would scatter it), and
-// small colours are let pass. 0: a palette change; 4: no colour moved; 1: anything else.
+// meanwhile and paints the pixels it crosses with the colour of its radius, or of the next
+// radius once it changes, so what a colour loses may go to those two colours (the same for
+// every colour: a redraw would scatter it), and small colours are let pass. 0: a palette
+// change; 4: no colour moved; 1: anything else.
 int paleta(const Imagen& a, const Imagen& b) {
   std::map<unsigned, std::map<unsigned, long>> destino;
   for (int i = 0; i < ANCHO * ALTO; ++i) ++destino[a.px[i]][b.px[i]];
@@ -403,19 +404,27 @@ int paleta(const Imagen& a, const Imagen& b) {
     for (auto& [nuevo, n] : cuenta)
       if (nuevo != c.nuevo) perdido[nuevo] += n;
   }
-  unsigned trazo = 0;
-  long mas = -1;
-  for (auto& [color, n] : perdido)
-    if (n > mas) mas = n, trazo = color;
+  std::vector<std::pair<long, unsigned>> trazos;  // the walk's colours: what gained most
+  for (auto& [color, n] : perdido) trazos.push_back({n, color});
+  std::sort(trazos.rbegin(), trazos.rend());
+  trazos.resize(std::min<std::size_t>(trazos.size(), 2));
+  std::string nombres;
+  for (auto& [n, color] : trazos) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%06x", color);
+    nombres += (nombres.empty() ? "" : " y ") + std::string(t);
+  }
+  if (nombres.empty()) nombres = "ninguno";
   int movidas = 0, partidas = 0;
   for (const Clase& c : clases) {
     long conservado = c.mayor;
-    if (trazo != c.nuevo && destino[c.color].count(trazo)) conservado += destino[c.color][trazo];
+    for (auto& [n, trazo] : trazos)
+      if (trazo != c.nuevo && destino[c.color].count(trazo)) conservado += destino[c.color][trazo];
     const double parte = static_cast<double>(conservado) / c.total;
     movidas += c.nuevo != c.color;
     partidas += parte < 0.9;
-    std::printf("color %06x (%ld puntos) -> %06x en el %.1f%%, con el trazo %06x en el %.1f%%\n",
-                c.color, c.total, c.nuevo, 100.0 * c.mayor / c.total, trazo, 100 * parte);
+    std::printf("color %06x (%ld puntos) -> %06x en el %.1f%%, con el trazo (%s) en el %.1f%%\n",
+                c.color, c.total, c.nuevo, 100.0 * c.mayor / c.total, nombres.c_str(), 100 * parte);
   }
   const int n = static_cast<int>(clases.size());
   if (n < 2) {
