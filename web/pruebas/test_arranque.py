@@ -23,14 +23,19 @@ OCUPADA = """const c = window.morvelaCorrida;
     return c.pasos() - n0;"""
 
 
+# Whether the page is isolated, shares memory with the Worker, and what its notice says.
+def aislamiento(pagina):
+    return pagina.js("""return { aislada: crossOriginIsolated,
+        compartida: window.morvelaCorrida.compartida,
+        aviso: document.getElementById("aviso").textContent };""")
+
+
 def test_servida_por_el_proyecto_la_pagina_esta_aislada_y_el_programa_corre_en_el_worker(
         pagina, tmp_path):
     alcance.anotar(pagina)
     programa, reloj, pasos = "morvela5", 60, 300000
     pagina.abrir(f"?reloj={reloj}&pasos={pasos}&ritmo=1000")
-    corrida = pagina.js("""return { aislada: crossOriginIsolated,
-        compartida: window.morvelaCorrida.compartida,
-        aviso: document.getElementById("aviso").textContent };""")
+    corrida = aislamiento(pagina)
     assert corrida == {"aislada": True, "compartida": True, "aviso": ""}
     assert modulos_cargados(pagina) == ["morvela.wasm"]
     pagina.clic(f"a[data-programa={programa}]")
@@ -62,9 +67,7 @@ def test_sin_cabeceras_la_pagina_lo_dice_y_corre_el_worker_por_mensajes(chromium
         alcance.anotar(pagina)
         programa, reloj, pasos = "morvela3", 1999, 200000
         pagina.abrir(f"?reloj={reloj}&pasos={pasos}")
-        corrida = pagina.js("""return { aislada: crossOriginIsolated,
-            compartida: window.morvelaCorrida.compartida,
-            aviso: document.getElementById("aviso").textContent };""")
+        corrida = aislamiento(pagina)
         assert not corrida["aislada"] and not corrida["compartida"]
         assert "no está aislada" in corrida["aviso"], corrida["aviso"]
         pagina.clic(f"a[data-programa={programa}]")
