@@ -363,6 +363,12 @@ class Pagina:
     def pasos(self):
         return self.js("return window.morvelaModulo._morvela_pasos()")
 
+    def en_pausa(self, mensaje, dice=lambda p: p.estado_programa().endswith("en pausa")):
+        """Held: the status says so and the picture shown is the held one, whose passes are the
+        program's. The status comes with the counts, the picture at the page's next frame."""
+        self.esperar(lambda: dice(self) and
+                     self.pasos() == self.js("return window.morvelaCorrida.pasos()"), mensaje)
+
     def foto(self):
         """The module's indexed picture against the canvas (sondas.js); colour keys are strings."""
         return self.js("return window.__prueba.foto()")

@@ -116,8 +116,7 @@ def test_pausa_retiene_el_programa_y_la_tecla_siguiente_lo_deja_seguir_sin_termi
     pagina.pulsar("Enter")
     pagina.esperar(lambda: pagina.pasos() > 1000000, "la simulación no avanzó")
     pagina.pulsar("Pause")
-    pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"),
-                   "el estado no dice «en pausa»")
+    pagina.en_pausa("el estado no dice «en pausa»")
     antes = pagina.foto()
     pagina.pausa(1)
     despues = pagina.foto()
@@ -188,8 +187,7 @@ def test_una_pausa_en_una_espera_del_programa_la_detiene_y_la_espera_sigue_tras_
     pagina.esperar(lambda: "espera de 5 s" in pagina.estado_programa(),
                    "no llegó la espera tras el pitido")
     pagina.pulsar("Pause")
-    pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"),
-                   "el estado no dice «en pausa»")
+    pagina.en_pausa("el estado no dice «en pausa»")
     detenido = pagina.pasos()
     pagina.pausa(6)  # longer than the whole wait
     assert pagina.pasos() == detenido, "la espera siguió durante la pausa"
@@ -219,7 +217,7 @@ def test_el_enlace_hecho_en_pausa_lleva_pasos_y_ritmo_y_abre_exactamente_esa_ima
     pagina.pulsar("Enter")
     pagina.esperar(lambda: pagina.pasos() > 2000000, "la simulación no avanzó", 15)
     pagina.pulsar("Pause")
-    pagina.esperar(lambda: pagina.estado_programa().endswith("en pausa"), "no quedó en pausa")
+    pagina.en_pausa("no quedó en pausa")
     pasos = pagina.pasos()
     botones = """return [...document.querySelectorAll("#barra button")].map((b) => {
         const r = b.getBoundingClientRect();

@@ -211,8 +211,8 @@ def test_un_toque_largo_el_clic_derecho_o_el_boton_pausan_y_otra_vez_dejan_segui
     pagina.esperar(lambda: pagina.pasos() > 1000000, "la simulación no avanzó")
     gestos.contar_teclas(pagina)
     pausar(pagina, como)
-    pagina.esperar(lambda: pagina.estado_completo().endswith(" pasos — en pausa"),
-                   f"«{como}» no detuvo el programa: {pagina.estado_completo()}")
+    pagina.en_pausa(lambda: f"«{como}» no detuvo el programa: {pagina.estado_completo()}",
+                    lambda p: p.estado_completo().endswith(" pasos — en pausa"))
     assert pagina.js("return document.getElementById('pausa').getAttribute('aria-pressed')") \
         == "true", "el botón no dice que está en pausa"
     # Held at a pass: the line gives every digit of the passes, as the window does.
