@@ -1,5 +1,5 @@
-# A modifier alone is no keystroke; a function key is one, not two (a second character left
-# waiting would end the walk before it starts); a cursor key ends the walk.
+# Shift alone leaves the card up; F1 takes it away and counts once, so the walk goes on;
+# the left arrow then ends the run.
 . "$(dirname "${BASH_SOURCE[0]}")/../../apoyo.sh"
 
 arrancar
